@@ -1,0 +1,100 @@
+#pragma once
+// String values and the one string space that accounts for them.
+//
+// Every non-empty StringValue that exists (a variable, a table entry, an
+// intermediate result) is charged to the StringSpace at its length plus 8
+// bytes. The bytes themselves live on the heap; the space keeps the
+// placement model exact: values are placed one after another, a released
+// value is orphaned, and orphans come back only through compaction, which
+// runs when a new value of length n does not find n + 8 bytes in the free
+// tail. Error 82 is raised when it still does not fit after compaction.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorle {
+
+class StringSpace {
+ public:
+  static constexpr std::size_t kCapacity = 65530;
+  static constexpr std::size_t kOverhead = 8;
+
+  StringSpace() = default;
+  StringSpace(const StringSpace&) = delete;
+  StringSpace& operator=(const StringSpace&) = delete;
+
+  // Charges a new value of length n (n > 0): compaction first when the free
+  // tail is smaller than n + 8; error 82 when it still is.
+  void allocate(std::size_t length);
+  // Orphans a value of length n (n > 0) that was charged here.
+  void release(std::size_t length) noexcept;
+
+  // The end of the placed values (owned and orphaned), in bytes.
+  std::size_t tail() const { return tail_; }
+  // Bytes held by owned values, bookkeeping included.
+  std::size_t owned() const { return owned_; }
+  std::size_t freeTail() const { return kCapacity - tail_; }
+  std::size_t compactions() const { return compactions_; }
+
+  // The space new values are charged to: the process's one space, or the
+  // one a Scope installed.
+  static StringSpace& active();
+
+  // Installs a fresh space as the active one for its lifetime (tests and
+  // benchmarks); the previous one comes back afterwards.
+  class Scope {
+   public:
+    Scope();
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    StringSpace& space() { return space_; }
+
+   private:
+    StringSpace space_;
+    StringSpace* previous_;
+  };
+
+ private:
+  std::size_t tail_ = 0;
+  std::size_t owned_ = 0;
+  std::size_t compactions_ = 0;
+};
+
+class StringValue {
+ public:
+  static constexpr std::size_t kMaxLength = 32767;
+
+  StringValue() noexcept = default;
+  // A new value with these bytes: error 15 above 32767 bytes, 82 when the
+  // space has no room.
+  explicit StringValue(std::string_view bytes);
+  StringValue(const StringValue& other);
+  StringValue(StringValue&& other) noexcept;
+  // Assignment copies (assignText); a failure leaves the target unchanged.
+  StringValue& operator=(const StringValue& other);
+  StringValue& operator=(StringValue&& other) noexcept;
+  ~StringValue();
+
+  std::string_view view() const noexcept { return bytes_; }
+  const std::string& bytes() const noexcept { return bytes_; }
+  std::size_t size() const noexcept { return bytes_.size(); }
+  bool empty() const noexcept { return bytes_.empty(); }
+
+ private:
+  std::string bytes_;
+  StringSpace* space_ = nullptr;  // where a non-empty value is charged
+};
+
+// a followed by b: error 15 when the result would pass 32767 bytes.
+StringValue concatText(const StringValue& a, const StringValue& b);
+// Byte-exact equality.
+bool textEquals(const StringValue& a, const StringValue& b) noexcept;
+bool textEquals(const StringValue& a, std::string_view b) noexcept;
+// target holds a copy of source; on failure target keeps its value.
+void assignText(StringValue& target, const StringValue& source);
+void assignText(StringValue& target, std::string_view source);
+
+}  // namespace quorle
