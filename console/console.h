@@ -93,6 +93,31 @@ class Console : public ReportConsole, public EventPump {
   // The line editor: reads one line (at most `limit` bytes) and returns it.
   std::string readLine(int limit = 255);
 
+  // --- building blocks of the input side (line editor, key waits) ---
+  // Handles one window event: a key goes into the queue (beep when full; the
+  // code 3 also requests a break), repaint and resize redraw from the cell
+  // buffer, the copy entries fill the clipboard, a double-click ends a key
+  // wait. False for Close: the program is to quit.
+  bool handleEvent(const platform::Event& event);
+  // Waits for the next window event (blocking; timeoutMs as
+  // Window::nextEvent) and handles it. False when the program is to quit.
+  bool waitAndHandleEvent(std::optional<int> timeoutMs);
+  // Stores bytes in the cells of one row from a column with the current
+  // foreground number and drawing and draws them; no wrapping, no cursor
+  // move. The caller keeps double-byte characters whole.
+  void putCells(int row, int column, std::string_view bytes);
+  // Moves the cursor without any check (callers stay on the grid).
+  void setCursor(int column, int row);
+  // The row advance: next row, scrolling the region at its bottom.
+  void advanceRow();
+  // The caret: shown while the switch or a line input says so.
+  void setCaretShown(bool shown);
+  bool caretShown() const { return caretShown_; }
+  int scrollTop() const { return scrollTop_; }
+  int scrollRows() const { return scrollCount_; }
+  int columns() const { return columns_; }
+  RunState& runState() { return run_; }
+
   // --- run-time hooks ---
   bool usable() const override;
   bool pumpPendingEvents() override;
@@ -128,6 +153,8 @@ class Console : public ReportConsole, public EventPump {
   int columns_ = 80, rows_ = 24, printWidth_ = 80;
   int cursorColumn_ = 0, cursorRow_ = 0;
   bool cursorVisible_ = false;
+  bool caretShown_ = false;
+  bool waitingForKey_ = false;
   int scrollTop_ = 0, scrollCount_ = 24;
   int foreground_ = 7, background_ = 0;
   bool reverse_ = false;
