@@ -3,6 +3,7 @@
 // precision (the 64-bit significand of long double on x86-64).
 
 #include <cstdint>
+#include <optional>
 
 namespace quorle {
 
@@ -16,5 +17,11 @@ float storeSingle(Extended value);
 // The same for a double target (53 bits, ties away from zero); too large
 // gives error 6.
 double storeDouble(Extended value);
+
+// The roundings of the two stores without the failure: nothing when the
+// magnitude after rounding is too large (or the value is not a number).
+// Zero and every result below the smallest normal magnitude come out as +0.
+std::optional<float> roundToSingle(Extended value) noexcept;
+std::optional<double> roundToDouble(Extended value) noexcept;
 
 }  // namespace quorle

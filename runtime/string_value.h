@@ -43,24 +43,27 @@ class StringSpace {
   static StringSpace& active();
 
   // Installs a fresh space as the active one for its lifetime (tests and
-  // benchmarks); the previous one comes back afterwards.
-  class Scope {
-   public:
-    Scope();
-    ~Scope();
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-    StringSpace& space() { return space_; }
-
-   private:
-    StringSpace space_;
-    StringSpace* previous_;
-  };
+  // benchmarks); the previous one comes back afterwards. Values charged to
+  // it must be gone before it ends.
+  class Scope;
 
  private:
   std::size_t tail_ = 0;
   std::size_t owned_ = 0;
   std::size_t compactions_ = 0;
+};
+
+class StringSpace::Scope {
+ public:
+  Scope();
+  ~Scope();
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+  StringSpace& space() { return space_; }
+
+ private:
+  StringSpace space_;
+  StringSpace* previous_;
 };
 
 class StringValue {
@@ -71,9 +74,14 @@ class StringValue {
   // A new value with these bytes: error 15 above 32767 bytes, 82 when the
   // space has no room.
   explicit StringValue(std::string_view bytes);
+  // The same, taking the bytes over instead of copying them (a line just
+  // read, a concatenation just built).
+  static StringValue fromBytes(std::string&& bytes);
   StringValue(const StringValue& other);
   StringValue(StringValue&& other) noexcept;
   // Assignment copies (assignText); a failure leaves the target unchanged.
+  // The new copy is charged while the old value still counts; only then is
+  // the old value orphaned. A move hands the charge over and makes nothing.
   StringValue& operator=(const StringValue& other);
   StringValue& operator=(StringValue&& other) noexcept;
   ~StringValue();

@@ -1,0 +1,147 @@
+#include "runtime/string_value.h"
+
+#include <new>
+#include <utility>
+
+#include "runtime/failure.h"
+
+namespace quorle {
+namespace {
+
+// The process's one space. constinit: it exists before any static object
+// that could hold a string, and its destructor does nothing.
+constinit StringSpace processSpace;
+constinit StringSpace* activeSpace = &processSpace;
+
+constexpr int kErrorOutOfMemory = 7;
+constexpr int kErrorStringTooLong = 15;
+constexpr int kErrorStringSpaceFull = 82;
+
+// A heap copy of the bytes; running out of memory is error 7.
+std::string copyBytes(std::string_view bytes) {
+  try {
+    return std::string(bytes);
+  } catch (const std::bad_alloc&) {
+    raiseError(kErrorOutOfMemory);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// StringSpace
+
+void StringSpace::allocate(std::size_t length) {
+  const std::size_t need = length + kOverhead;
+  if (kCapacity - tail_ < need) {
+    // Compaction: the orphans go, the owned values close up in their order,
+    // so the placed values end where the owned bytes end.
+    tail_ = owned_;
+    ++compactions_;
+    if (kCapacity - tail_ < need) raiseError(kErrorStringSpaceFull);
+  }
+  tail_ += need;
+  owned_ += need;
+}
+
+void StringSpace::release(std::size_t length) noexcept {
+  // The value stays placed (its bytes count in the tail) until compaction.
+  owned_ -= length + kOverhead;
+}
+
+StringSpace& StringSpace::active() { return *activeSpace; }
+
+StringSpace::Scope::Scope() : previous_(activeSpace) { activeSpace = &space_; }
+
+StringSpace::Scope::~Scope() { activeSpace = previous_; }
+
+// ---------------------------------------------------------------------------
+// StringValue
+
+StringValue StringValue::fromBytes(std::string&& bytes) {
+  if (bytes.size() > kMaxLength) raiseError(kErrorStringTooLong);
+  StringValue value;
+  if (!bytes.empty()) {
+    StringSpace& space = StringSpace::active();
+    space.allocate(bytes.size());
+    value.bytes_ = std::move(bytes);
+    value.space_ = &space;
+  }
+  return value;
+}
+
+StringValue::StringValue(std::string_view bytes) {
+  if (bytes.size() > kMaxLength) raiseError(kErrorStringTooLong);
+  if (bytes.empty()) return;
+  // The bytes first: if they cannot be had, nothing has been charged.
+  std::string copy = copyBytes(bytes);
+  StringSpace& space = StringSpace::active();
+  space.allocate(copy.size());
+  bytes_ = std::move(copy);
+  space_ = &space;
+}
+
+StringValue::StringValue(const StringValue& other) : StringValue(other.view()) {}
+
+StringValue::StringValue(StringValue&& other) noexcept
+    : bytes_(std::move(other.bytes_)), space_(std::exchange(other.space_, nullptr)) {
+  other.bytes_.clear();
+}
+
+// Assignment makes the new copy while the old value still counts, and only
+// then orphans the old value. So replacing m bytes by n bytes needs n + 8
+// free bytes (after compaction) with the m + 8 of the old value still owned;
+// when they are not there, error 82 leaves the target as it was. Assigning a
+// value to itself is no exception: it is copied like any other.
+StringValue& StringValue::operator=(const StringValue& other) {
+  StringValue copy(other);
+  *this = std::move(copy);
+  return *this;
+}
+
+StringValue& StringValue::operator=(StringValue&& other) noexcept {
+  if (this == &other) return *this;
+  if (space_ != nullptr) space_->release(bytes_.size());
+  bytes_ = std::move(other.bytes_);
+  space_ = std::exchange(other.space_, nullptr);
+  other.bytes_.clear();
+  return *this;
+}
+
+StringValue::~StringValue() {
+  if (space_ != nullptr) space_->release(bytes_.size());
+}
+
+// ---------------------------------------------------------------------------
+// Operations
+
+StringValue concatText(const StringValue& a, const StringValue& b) {
+  const std::size_t length = a.size() + b.size();
+  if (length > StringValue::kMaxLength) raiseError(kErrorStringTooLong);
+  std::string joined;
+  try {
+    joined.reserve(length);
+  } catch (const std::bad_alloc&) {
+    raiseError(kErrorOutOfMemory);
+  }
+  joined.append(a.view());
+  joined.append(b.view());
+  return StringValue::fromBytes(std::move(joined));
+}
+
+bool textEquals(const StringValue& a, const StringValue& b) noexcept {
+  return a.view() == b.view();
+}
+
+bool textEquals(const StringValue& a, std::string_view b) noexcept { return a.view() == b; }
+
+void assignText(StringValue& target, const StringValue& source) { target = source; }
+
+void assignText(StringValue& target, std::string_view source) {
+  // The copy is made before the target lets go, so a source that views the
+  // target's own bytes is safe too.
+  StringValue copy(source);
+  target = std::move(copy);
+}
+
+}  // namespace quorle
