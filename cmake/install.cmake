@@ -1,0 +1,49 @@
+# Installation: `cmake --install <build> [--prefix <dir>]` puts
+#   <bindir>/quorle
+#   <libdir>/quorle/libquorle-messages.so
+#   <datadir>/quorle/quorle-help.txt
+#   <mandir>/man1/quorle.1
+# under the prefix. The installed program finds its library and help file
+# from its own location, so the folders are compiled in relative to the
+# folder of the executable, and an install under another prefix still works.
+
+include(${CMAKE_CURRENT_LIST_DIR}/install_dirs.cmake)
+
+# Relative paths are taken as relative to a common root, so the result holds
+# for any prefix; absolute install dirs are used as given.
+function(quorle_path_from_bindir out dir)
+  set(root /quorle-prefix)
+  foreach(d bin target)
+    if(d STREQUAL bin)
+      set(p ${CMAKE_INSTALL_BINDIR})
+    else()
+      set(p ${dir})
+    endif()
+    if(NOT IS_ABSOLUTE "${p}")
+      set(p ${root}/${p})
+    endif()
+    set(${d}_path ${p})
+  endforeach()
+  file(RELATIVE_PATH rel ${bin_path} ${target_path})
+  set(${out} ${rel} PARENT_SCOPE)
+endfunction()
+
+quorle_path_from_bindir(quorle_libdir_from_bindir ${QUORLE_INSTALL_LIBDIR})
+quorle_path_from_bindir(quorle_datadir_from_bindir ${QUORLE_INSTALL_DATADIR})
+
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/runtime/message_library.cpp
+  DIRECTORY ${PROJECT_SOURCE_DIR}/runtime
+  APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_LIBDIR_FROM_BINDIR=\"${quorle_libdir_from_bindir}\"")
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/console/help_file.cpp
+  DIRECTORY ${PROJECT_SOURCE_DIR}/console
+  APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_DATADIR_FROM_BINDIR=\"${quorle_datadir_from_bindir}\"")
+
+if(TARGET quorle)
+  install(TARGETS quorle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET quorle_messages)
+  install(TARGETS quorle_messages LIBRARY DESTINATION ${QUORLE_INSTALL_LIBDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/messages/quorle-help.txt
+          DESTINATION ${QUORLE_INSTALL_DATADIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/quorle.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

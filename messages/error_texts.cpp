@@ -1,0 +1,87 @@
+#include "messages/error_texts.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace quorle::messages {
+namespace {
+
+// Written for the quiz author who sees them under the report line: what went
+// wrong and what to look at, never how the program works inside. Each must
+// fit 125 bytes in CP932 (62 full-width characters); a test holds them to it.
+constexpr ErrorText kTexts[] = {
+    {5, "ファイル名の書き方が正しくありません。かっこ（ ）の使い方を確かめてください。"},
+    {6, "数が大きすぎます。問題の番号は 1 から 300 までの数で入力してください。"},
+    {7, "メモリが足りません。ほかのプログラムを終了してから、もう一度起動してください。"},
+    {9, "問題の数が 300 問を超えています。問題ファイル（.Q）の行数を確かめてください。"},
+    {10, "プログラム内部の誤りです（表を二度作ろうとしました）。"},
+    {15, "文字列が長すぎます。1 行は 32767 バイトまでです。問題ファイルを確かめてください。"},
+    {27, "ファイルを扱えませんでした。ファイルとフォルダの状態を確かめてください。"},
+    {51, "ファイルの使い方に誤りがあります（プログラム内部の誤り）。"},
+    {52, "同じファイルを二度開こうとしました（プログラム内部の誤り）。"},
+    {53, "ファイルの読み書き中に装置のエラーが起きました。ディスクや接続を確かめてください。"},
+    {54, "ファイルが途中で終わっています。問題ファイルどうしの行数がそろっているか確かめてください。"},
+    {55, "ファイル名が正しくありません。使えない文字や長すぎる名前を避けてください。"},
+    {57, "開いていないファイルを使おうとしました（プログラム内部の誤り）。"},
+    {63, "ファイルが見つかりません。ファイル名と場所を確かめてください。"},
+    {65, "ファイルを作れません。フォルダがあり、書き込めるか確かめてください。"},
+    {66, "開いているファイルが多すぎます。ほかのプログラムを終了してください。"},
+    {67, "ディスクがいっぱいです。空きを作ってから、もう一度やり直してください。"},
+    {71, "記録媒体を読み取れません。ディスクを確かめてください。"},
+    {72, "ドライブの準備ができていません。ディスクや接続を確かめてください。"},
+    {73, "ディスクが書き込み禁止です。書き込めるようにしてから、やり直してください。"},
+    {75, "ファイルに書き込めません。読み取り専用か、別のプログラムが使っています。"},
+    {82, "文字を覚えておく場所がいっぱいです。問題の文章を短くしてください。"},
+    {89, "画面に表示するためのメモリが足りません。"},
+    {1000, "画面（コンソール）が閉じられたため、続けられません。"},
+};
+
+}  // namespace
+
+std::span<const ErrorText> errorTexts() { return kTexts; }
+
+std::optional<std::string_view> findErrorText(int number) {
+  auto it = std::lower_bound(std::begin(kTexts), std::end(kTexts), number,
+                             [](const ErrorText& t, int n) { return t.number < n; });
+  if (it == std::end(kTexts) || it->number != number) return std::nullopt;
+  return it->utf8;
+}
+
+std::optional<std::string> toCp932(std::string_view utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  char* src = const_cast<char*>(utf8.data());
+  std::size_t left = utf8.size();
+  bool ok = true;
+  while (left > 0) {
+    char chunk[256];
+    char* dst = chunk;
+    std::size_t room = sizeof chunk;
+    std::size_t r = iconv(cd, &src, &left, &dst, &room);
+    out.append(chunk, static_cast<std::size_t>(dst - chunk));
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      ok = false;  // EILSEQ or EINVAL: a character CP932 lacks, or bad UTF-8
+      break;
+    }
+  }
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+std::size_t fittingLength(std::string_view cp932, std::size_t limit) {
+  std::size_t i = 0;
+  while (i < cp932.size()) {
+    auto b = static_cast<unsigned char>(cp932[i]);
+    bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    std::size_t width = (lead && i + 1 < cp932.size()) ? 2 : 1;
+    if (i + width > limit) break;
+    i += width;
+  }
+  return i;
+}
+
+}  // namespace quorle::messages

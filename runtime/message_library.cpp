@@ -1,0 +1,96 @@
+#include "runtime/message_library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+// The installed library's folder, seen from the folder of the executable; the
+// build sets it from its install directories.
+#ifndef QUORLE_LIBDIR_FROM_BINDIR
+#define QUORLE_LIBDIR_FROM_BINDIR "../lib/quorle"
+#endif
+
+namespace quorle {
+namespace {
+
+using LookupFunction = int (*)(void*, int, char*, std::size_t);
+
+struct LibraryCloser {
+  void operator()(void* handle) const { dlclose(handle); }
+};
+using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
+
+LibraryHandle loadFirst(const std::vector<std::filesystem::path>& candidates) {
+  for (const auto& path : candidates) {
+    // A name without a slash would go through the library search path, and a
+    // relative one through the current directory: only full paths are tried.
+    if (!path.is_absolute()) continue;
+    if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return LibraryHandle(handle);
+    dlerror();  // a missing library is no error: forget why
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> executablePath() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      std::filesystem::path path(buffer);
+      if (!path.is_absolute()) return std::nullopt;
+      return path;
+    }
+    if (buffer.size() >= 65536) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::vector<std::filesystem::path> companionFileCandidates(const std::filesystem::path& exe,
+                                                           const std::filesystem::path& installedDir,
+                                                           std::string_view fileName) {
+  if (!exe.is_absolute() || !exe.has_parent_path()) return {};
+  std::filesystem::path dir = exe.parent_path();
+  std::vector<std::filesystem::path> out;
+  out.push_back((dir / installedDir / fileName).lexically_normal());
+  out.push_back((dir / ".." / "messages" / fileName).lexically_normal());
+  return out;
+}
+
+MessageLibrary::MessageLibrary(std::vector<std::filesystem::path> candidates)
+    : candidates_(std::move(candidates)) {}
+
+std::vector<std::filesystem::path> MessageLibrary::candidatesFor(const std::filesystem::path& exe) {
+  return companionFileCandidates(exe, QUORLE_LIBDIR_FROM_BINDIR, kFileName);
+}
+
+MessageLibrary MessageLibrary::forThisProgram() {
+  auto exe = executablePath();
+  return MessageLibrary(exe ? candidatesFor(*exe) : std::vector<std::filesystem::path>{});
+}
+
+std::optional<std::string> MessageLibrary::lookupErrorMessage(int number, std::size_t bufferSize) {
+  if (bufferSize == 0) return std::nullopt;
+  LibraryHandle library = loadFirst(candidates_);
+  if (!library) return std::nullopt;
+  void* symbol = dlsym(library.get(), std::string(kFunctionName).c_str());
+  if (symbol == nullptr) {
+    dlerror();
+    return std::nullopt;
+  }
+  auto lookup = reinterpret_cast<LookupFunction>(symbol);
+  std::string buffer(bufferSize, '\0');
+  if (lookup(library.get(), number, buffer.data(), bufferSize) == 0) return std::nullopt;
+  // Whatever the library did, the text ends at the first NUL and never runs
+  // past bufferSize - 1 bytes.
+  buffer.resize(strnlen(buffer.data(), bufferSize - 1));
+  if (buffer.empty()) return std::nullopt;
+  return buffer;
+}
+
+}  // namespace quorle

@@ -1,0 +1,125 @@
+// The texts of libquorle-messages.so and its lookupErrorMessage, called
+// straight through dlsym so that what it writes into the buffer is seen.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "messages/error_texts.h"
+#include "runtime/encoding.h"
+#include "tests/messages/test_paths.h"
+
+namespace {
+
+using quorle::messages::kMaxMessageBytes;
+using Lookup = int (*)(void*, int, char*, std::size_t);
+
+// Every error number quorle can raise.
+constexpr int kRaisable[] = {5,  6,  7,  9,  10, 15, 27, 51, 52, 53, 54, 55,
+                             57, 63, 65, 66, 67, 71, 72, 73, 75, 82, 89, 1000};
+
+class LookupFunction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = dlopen(quorle::testing::kMessagesLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    lookup_ = reinterpret_cast<Lookup>(dlsym(handle_, "lookupErrorMessage"));
+    ASSERT_NE(lookup_, nullptr);
+  }
+  void TearDown() override {
+    if (handle_) dlclose(handle_);
+  }
+  // Calls with `size` and returns what lies in a larger guarded buffer.
+  int call(int number, std::size_t size, std::array<char, 300>& buffer) {
+    buffer.fill('\x55');
+    return lookup_(handle_, number, buffer.data(), size);
+  }
+
+  void* handle_ = nullptr;
+  Lookup lookup_ = nullptr;
+};
+
+TEST_F(LookupFunction, EveryRaisableNumberHasATextThatFits) {
+  for (int number : kRaisable) {
+    SCOPED_TRACE(number);
+    auto utf8 = quorle::messages::findErrorText(number);
+    ASSERT_TRUE(utf8);
+    std::string expected = quorle::utf8ToCp932(*utf8);  // throws for a character CP932 lacks
+    EXPECT_LE(expected.size(), kMaxMessageBytes);
+    EXPECT_GT(expected.size(), 0u);
+
+    std::array<char, 300> buffer;
+    ASSERT_NE(call(number, 126, buffer), 0);
+    EXPECT_EQ(std::string(buffer.data()), expected);
+  }
+}
+
+TEST_F(LookupFunction, AccessDeniedSpeaksToTheQuizAuthor) {
+  std::array<char, 300> buffer;
+  ASSERT_NE(call(75, 126, buffer), 0);
+  EXPECT_EQ(quorle::cp932ToUtf8(buffer.data()),
+            "ファイルに書き込めません。読み取り専用か、別のプログラムが使っています。");
+}
+
+TEST_F(LookupFunction, NumberWithoutTextGivesZeroAndAnEmptyBuffer) {
+  for (int number : {0, -1, 8, 999, 1001, 99075, 100000}) {
+    SCOPED_TRACE(number);
+    std::array<char, 300> buffer;
+    EXPECT_EQ(call(number, 126, buffer), 0);
+    EXPECT_EQ(buffer[0], '\0');
+  }
+}
+
+TEST_F(LookupFunction, NoBufferGivesZero) {
+  EXPECT_EQ(lookup_(handle_, 75, nullptr, 126), 0);
+  std::array<char, 300> buffer;
+  EXPECT_EQ(call(75, 0, buffer), 0);
+  EXPECT_EQ(buffer[0], '\x55');  // size 0: not even a terminator is written
+}
+
+// The text of 75 starts with double-byte characters: a size that would cut
+// one in half keeps the character out.
+TEST_F(LookupFunction, SmallBufferIsRespectedTerminatedAndCutBetweenCharacters) {
+  const std::string full = quorle::utf8ToCp932(*quorle::messages::findErrorText(75));
+  struct Case {
+    std::size_t size;
+    std::size_t textBytes;  // 0: no text fits, the call gives 0
+  };
+  const Case cases[] = {{1, 0},  {2, 0},  {3, 2},  {4, 2},           {5, 4},
+                        {11, 10}, {12, 10}, {126, full.size()}, {127, full.size()},
+                        {300, full.size()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::array<char, 300> buffer;
+    int result = call(75, c.size, buffer);
+    EXPECT_EQ(result != 0, c.textBytes > 0);
+    std::size_t length = strnlen(buffer.data(), c.size);
+    ASSERT_LT(length, c.size) << "not terminated inside the buffer";
+    EXPECT_EQ(length, c.textBytes);
+    EXPECT_EQ(std::string(buffer.data(), length), full.substr(0, c.textBytes));
+    for (std::size_t i = c.size; i < buffer.size(); ++i) {
+      ASSERT_EQ(buffer[i], '\x55') << "wrote past the buffer at " << i;
+    }
+  }
+}
+
+TEST(MessageTexts, FittingLengthKeepsDoubleByteCharactersWhole) {
+  const std::string text = "A" + quorle::utf8ToCp932("漢字") + "B";  // A, 2+2 bytes, B
+  struct Case {
+    std::size_t limit, expected;
+  };
+  for (Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 3}, Case{4, 3}, Case{5, 5},
+                 Case{6, 6}, Case{50, 6}}) {
+    EXPECT_EQ(quorle::messages::fittingLength(text, c.limit), c.expected) << c.limit;
+  }
+}
+
+TEST(MessageTexts, ConversionRefusesWhatCp932Lacks) {
+  EXPECT_FALSE(quorle::messages::toCp932("\xF0\x9F\x98\x80"));  // an emoji
+  EXPECT_FALSE(quorle::messages::toCp932("\xE3\x81"));          // cut UTF-8
+  EXPECT_EQ(quorle::messages::toCp932("ｱ"), std::string("\xB1"));
+}
+
+}  // namespace
