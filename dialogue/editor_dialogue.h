@@ -1,7 +1,12 @@
 #pragma once
 // The editor's own flow: the numbered steps from the title screen to the
 // end, owning the question set for the whole run.
+//
+// Every step reports its line number to the run state before it runs, and
+// passes a statement boundary after each of its statements; failure and
+// break reports name those numbers.
 
+#include <cstdint>
 #include <string_view>
 
 #include "console/console.h"
@@ -19,19 +24,40 @@ class EditorDialogue {
   // break or closed window unwinds out of it.
   void run();
 
-  // One key fetch loop of a yes/no question, with the line numbers of its
-  // drain, print, fetch, empty test and answer test.
+  // One key fetch loop of a yes/no question, with the line number of its
+  // drain; the print, fetch, empty test and answer test follow on the next
+  // four lines. True for the answers "Y", "y" and the half-width ﾝ.
   bool askYesNo(std::string_view question, int drainLine);
 
   const QuestionSet& questionSet() const { return set_; }
   const StringValue& baseName() const { return baseName_; }
 
  private:
+  // Lines 1 to 22: tables, colours, title screen, name prompt, file names.
   void startUp();
+  // Lines 23 to 26 and the load (27 to 54).
   void reload();
-  // True: go on to the reload step; false never (the dialogue ends through
-  // endProgram).
-  void questionLoop();
+  // Lines 55 to 133 for one question. Returns to go to the reload step; the
+  // dialogue's own ends leave through endProgram.
+  void editQuestion();
+  // Lines 58 to 61: asks until a number in range (or 999, which ends).
+  void chooseQuestion();
+  // Lines 62 to 72.
+  void showQuestion();
+  // Lines 78 to 92: true once the seven texts are confirmed, false to go to
+  // the reload step (an empty question text).
+  bool enterQuestion();
+
+  void line(std::uint16_t number) { run_.setCurrentLine(number); }
+  void boundary() { run_.statementBoundary(); }
+  // One print statement of one item.
+  void print(std::string_view text, PrintSeparator separator);
+  // The entry of a table that questionNo selects.
+  StringValue& entry(StringTable& table);
+  // In the key fetch loop of askYesNo: when the boundary about to pass will
+  // handle the window's messages and no key is there to take, wait for the
+  // next message first instead of going round the loop again.
+  void awaitKeyBeforeCheck();
 
   Console& console_;
   RunState& run_;
