@@ -367,7 +367,7 @@ std::string formatNumber(long double value, int digits) {
       std::size_t i = n;
       while (i > 0 && d[i - 1] == '9') d[--i] = '0';
       if (i == 0) {
-        d = "1";
+        d.assign(1, '1');
         ++decimal.exponent;
       } else {
         ++d[i - 1];
