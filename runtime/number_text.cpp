@@ -291,7 +291,13 @@ NumberScan scanDecimal(std::string_view text) {
   std::optional<double> magnitude;
   if (single) {
     scan.precision = NumberScan::Precision::Single;
-    if (const std::optional<float> f = roundDecimal<float>(decimal)) magnitude = *f;
+    if (const std::optional<float> f = roundDecimal<float>(decimal)) {
+      magnitude = *f;
+    } else {
+      // Past the single range: the double nearest to it, which no single
+      // target takes (error 6 when it is stored).
+      magnitude = roundDecimal<double>(decimal);
+    }
   } else {
     scan.precision = NumberScan::Precision::Double;
     magnitude = roundDecimal<double>(decimal);
@@ -338,6 +344,11 @@ double textToNumber(std::string_view text) {
       raiseError(kErrorOverflow);
     case NumberScan::Status::Ok:
       break;
+  }
+  // A number of single precision that no single can hold.
+  if (scan.precision == NumberScan::Precision::Single &&
+      std::fabs(scan.value) > std::numeric_limits<float>::max()) {
+    raiseError(kErrorOverflow);
   }
   return scan.value;
 }

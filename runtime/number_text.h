@@ -15,8 +15,9 @@ namespace quorle {
 // below the smallest normal magnitude it gives 0. An exponent letter with
 // no digits after it counts as exponent 0 ("1E" is 1, single). &H and &O
 // give the whole number up to 2^31 - 1 and above that the number rounded to
-// double precision. TooLarge: past double precision, and for a number of
-// single precision (E/e) also past single precision.
+// double precision. TooLarge: past double precision. A number of single
+// precision (E/e) past the single range is Ok with the double nearest to
+// it as its value, so that storing it into a single fails with error 6.
 struct NumberScan {
   enum class Status { NoNumber, Ok, TooLarge };
   Status status = Status::NoNumber;
@@ -32,7 +33,8 @@ struct NumberScan {
 NumberScan scanNumber(std::string_view text);
 
 // Leading blanks skipped, the number ends at the next blank, a text that
-// does not begin with a number gives 0; error 6 past double precision.
+// does not begin with a number gives 0; error 6 past double precision, and
+// for a number of single precision past the single range.
 double textToNumber(std::string_view text);
 
 // N = 15 or 6 significant digits, fixed or scientific form; a leading blank

@@ -129,7 +129,10 @@ TEST(ScanNumberTest, FormsPrecisionsAndLengths) {
       // Halfway between two doubles: away from zero.
       {"&H20000000000001", Status::Ok, Precision::Double, 9007199254740994.0, 16},
       {"1D400", Status::TooLarge, Precision::Double, 0, 5},
-      {"1E39", Status::TooLarge, Precision::Single, 0, 4},
+      // A single past the single range: the double, for the store to refuse.
+      {"1E39", Status::Ok, Precision::Single, 1e39, 4},
+      {"-3.5e300x", Status::Ok, Precision::Single, -3.5e300, 8},
+      {"1E400", Status::TooLarge, Precision::Single, 0, 5},
       // No number: the forms need their first bytes.
       {"", Status::NoNumber, Precision::Whole, 0, 0},
       {" 5", Status::NoNumber, Precision::Whole, 0, 0},
