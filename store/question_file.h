@@ -31,6 +31,26 @@ class QuestionFiles : public FileCloser {
 
   void closeAllFiles() override { closeAll(); }
 
+  // --- the steps of a save that never loses the set on disk ---
+  // The number is open for reading (50, 57, 51 otherwise): a load tests the
+  // file before the table entry it reads into.
+  void checkReadable(int number);
+  // The checks of deleteFile (55, 63, 52, 75 when the file could not be
+  // removed or replaced), without removing anything. The file is then held
+  // against other quorles until the save ends.
+  void checkReplaceable(std::string_view name);
+  // Opens the number for appending with the checks of openAppend, on a new
+  // temporary file beside the name that will replace it.
+  void openReplacement(std::string_view name, int number);
+  // The close that ends a save: the end markers, everything flushed to disk,
+  // the new files renamed over the old ones (".Q" last), the directory
+  // flushed, the old files removed. A failure puts back every old file and
+  // raises its error. Other open files are closed as closeAll does.
+  void closeAndReplace();
+  // Removes the temporary files of a save that did not reach
+  // closeAndReplace and lets go of the held files. closeAll does the same.
+  void abandonReplacements() noexcept;
+
  private:
   struct State;
   std::unique_ptr<State> state_;

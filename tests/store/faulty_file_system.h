@@ -1,0 +1,154 @@
+#pragma once
+// A file system for tests: the real one, with chosen calls made to fail
+// (the N-th write with ENOSPC, every swap with EINVAL ...) and a hook run
+// before every call (to note the step it came from, to stop the process, or
+// to throw as a closed window would).
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "store/file_system.h"
+
+namespace quorle::test {
+
+enum class Op {
+  Open, Close, Pread, Pwrite, Fstat, Stat, Fsync, Flock, Fchmod, Fchown, InodeFlags, Access,
+  Rename, Exchange, Link, Unlink, Realpath,
+};
+
+inline const char* opName(Op op) {
+  static const char* const names[] = {
+      "open",  "close", "pread", "pwrite", "fstat",  "stat",     "fsync",    "flock",   "fchmod",
+      "fchown", "ioctl", "access", "rename", "exchange", "link", "unlink", "realpath"};
+  return names[static_cast<int>(op)];
+}
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  // The n-th call of op from now on (1 = the next one) fails with err.
+  void failNth(Op op, int n, int err) { nth_[op].push_back({calls_[op] + n, err}); }
+  // Every call of op fails with err.
+  void failAll(Op op, int err) { all_[op] = err; }
+  // The call with this number among all calls (counted from 1 since the
+  // last resetCount) fails with err.
+  void failCall(int index, int err) { byIndex_[index] = err; }
+  // pwrite writes at most this many bytes per call (a short write).
+  void limitWrites(std::size_t bytes) { writeLimit_ = bytes; }
+  void clearFaults() {
+    nth_.clear();
+    all_.clear();
+    byIndex_.clear();
+    writeLimit_ = 0;
+  }
+  void resetCount() { total_ = 0; }
+  int totalCalls() const { return total_; }
+
+  // Run before every call with its op and its number among all calls.
+  std::function<void(Op, int)> before;
+
+  int open(const std::string& path, int flags, mode_t mode) override {
+    if (enter(Op::Open)) return -1;
+    return real().open(path, flags, mode);
+  }
+  int close(int fd) override {
+    if (enter(Op::Close)) {
+      real().close(fd);  // the descriptor goes whatever close says
+      return -1;
+    }
+    return real().close(fd);
+  }
+  ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
+    if (enter(Op::Pread)) return -1;
+    return real().pread(fd, buffer, count, offset);
+  }
+  ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    if (enter(Op::Pwrite)) return -1;
+    if (writeLimit_ && count > writeLimit_) count = writeLimit_;
+    return real().pwrite(fd, buffer, count, offset);
+  }
+  int fstat(int fd, struct stat* info) override {
+    if (enter(Op::Fstat)) return -1;
+    return real().fstat(fd, info);
+  }
+  int stat(const std::string& path, struct stat* info) override {
+    if (enter(Op::Stat)) return -1;
+    return real().stat(path, info);
+  }
+  int fsync(int fd) override {
+    if (enter(Op::Fsync)) return -1;
+    return real().fsync(fd);
+  }
+  int flock(int fd, int operation) override {
+    if (enter(Op::Flock)) return -1;
+    return real().flock(fd, operation);
+  }
+  int fchmod(int fd, mode_t mode) override {
+    if (enter(Op::Fchmod)) return -1;
+    return real().fchmod(fd, mode);
+  }
+  int fchown(int fd, uid_t owner, gid_t group) override {
+    if (enter(Op::Fchown)) return -1;
+    return real().fchown(fd, owner, group);
+  }
+  int inodeFlags(int fd, int* flags) override {
+    if (enter(Op::InodeFlags)) return -1;
+    return real().inodeFlags(fd, flags);
+  }
+  int access(const std::string& path, int mode) override {
+    if (enter(Op::Access)) return -1;
+    return real().access(path, mode);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    if (enter(Op::Rename)) return -1;
+    return real().rename(from, to);
+  }
+  int exchange(const std::string& a, const std::string& b) override {
+    if (enter(Op::Exchange)) return -1;
+    return real().exchange(a, b);
+  }
+  int link(const std::string& from, const std::string& to) override {
+    if (enter(Op::Link)) return -1;
+    return real().link(from, to);
+  }
+  int unlink(const std::string& path) override {
+    if (enter(Op::Unlink)) return -1;
+    return real().unlink(path);
+  }
+  std::optional<std::string> realpath(const std::string& path) override {
+    if (enter(Op::Realpath)) return std::nullopt;
+    return real().realpath(path);
+  }
+
+ private:
+  static FileSystem& real() { return realFileSystem(); }
+
+  // Counts the call; true (errno set) when it is to fail.
+  bool enter(Op op) {
+    const int index = ++total_;
+    const int count = ++calls_[op];
+    if (before) before(op, index);
+    int err = 0;
+    if (auto it = byIndex_.find(index); it != byIndex_.end()) err = it->second;
+    if (auto it = all_.find(op); it != all_.end()) err = it->second;
+    for (const auto& [n, e] : nth_[op])
+      if (n == count) err = e;
+    if (err) errno = err;
+    return err != 0;
+  }
+
+  struct Nth {
+    int count;
+    int err;
+  };
+  std::map<Op, int> calls_;
+  std::map<Op, std::vector<Nth>> nth_;
+  std::map<Op, int> all_;
+  std::map<int, int> byIndex_;
+  std::size_t writeLimit_ = 0;
+  int total_ = 0;
+};
+
+}  // namespace quorle::test

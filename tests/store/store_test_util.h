@@ -1,0 +1,101 @@
+#pragma once
+// Small helpers for the store's tests: a temporary directory per test,
+// files written and read byte for byte, and the error number of a failure.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "runtime/failure.h"
+
+namespace quorle::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/quorle-store-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (!made) std::abort();
+    path_ = made;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    // Give every directory back its permissions so that it can be removed.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored)) ::chmod(it->path().c_str(), 0700);
+    }
+    ::chmod(path_.c_str(), 0700);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+inline void writeBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The file's bytes, or nothing when it does not exist.
+inline std::optional<std::string> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Every entry of a directory (hidden ones included) with its bytes.
+inline std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    files[entry.path().filename().string()] = readBytes(entry.path().string()).value_or("");
+  return files;
+}
+
+// The error number a call raises; 0 when it returns.
+inline int errorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.number;
+  }
+  return 0;
+}
+
+// Runs the call in a child process under the ids of "nobody" (root
+// ignores permission bits, so a read-only file is read-only only to
+// others) and returns the error number it raised. Without root, runs it
+// here.
+inline int errorAsNobody(const std::function<void()>& call) {
+  if (::geteuid() != 0) return errorOf(call);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    ::_exit(errorOf(call) & 0xFF);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace quorle::test
