@@ -182,8 +182,8 @@ NumberScan scanRadix(std::string_view text, int bitsPerDigit) {
     scan.status = NumberScan::Status::TooLarge;
     return scan;
   }
-  const long double truncated =
-      std::ldexp(static_cast<long double>(top), static_cast<int>(bits - std::min<std::int64_t>(bits, 64)));
+  const int dropped = static_cast<int>(bits - std::min<std::int64_t>(bits, 64));
+  const long double truncated = std::ldexp(static_cast<long double>(top), dropped);
   const std::optional<double> rounded = roundToDouble(truncated);
   if (!rounded) {
     scan.status = NumberScan::Status::TooLarge;
@@ -207,7 +207,9 @@ NumberScan scanDecimal(std::string_view text) {
   DecimalDigits decimal;
   std::size_t significant = 0;     // from the first non-zero digit, trailing zeros included
   std::int64_t wholeDigits = 0;    // digits before the point
-  std::int64_t firstPosition = 0;  // place of the first non-zero digit: 0 = first after the point
+  // Place of the first non-zero digit: 1, 2, ... counting the digits before
+  // the point, -1, -2, ... the digits after it, 0 while there is none.
+  std::int64_t firstPosition = 0;
   bool seenPoint = false;
   bool fractionNonZero = false;
   std::int64_t fractionPosition = 0;

@@ -23,7 +23,8 @@ template <typename Body>
   return ::testing::AssertionFailure() << "did not fail (expected error " << number << ")";
 }
 
-#define EXPECT_FAILURE(number, ...) EXPECT_TRUE(::quorle::testing::failsWith(number, [&] { __VA_ARGS__; }))
+#define EXPECT_FAILURE(number, ...) \
+  EXPECT_TRUE(::quorle::testing::failsWith(number, [&] { __VA_ARGS__; }))
 
 // While one exists, every allocation of at least `minimum` bytes made with
 // operator new throws std::bad_alloc (smaller ones, such as the test

@@ -50,7 +50,8 @@ TEST(IndexFromNumberTest, RoundsHalvesAwayFromZero) {
 TEST(IndexFromNumberTest, OutsideThe32BitRangeIsError6) {
   for (const long double value :
        {1e12L, -1e12L, 2147483647.5L, 2147483648.0L, -2147483648.5L,
-        std::numeric_limits<long double>::infinity(), std::numeric_limits<long double>::quiet_NaN()}) {
+        std::numeric_limits<long double>::infinity(),
+        std::numeric_limits<long double>::quiet_NaN()}) {
     SCOPED_TRACE(static_cast<double>(value));
     EXPECT_FAILURE(6, indexFromNumber(value));
   }
