@@ -37,6 +37,7 @@ struct Assign {
 }  // namespace
 
 StringValue Console::inkey() {
+  if (!window_.isOpen()) raiseError(1000);  // the window is gone
   std::optional<std::uint8_t> code = keys_.pop();
   if (!code) return StringValue();
   if (*code == 0x03) breakStop();
@@ -46,6 +47,7 @@ StringValue Console::inkey() {
 }
 
 std::string Console::readLine(int limit) {
+  if (!window_.isOpen()) raiseError(1000);
   LineEditor editor(*this);
   return editor.read(limit);
 }

@@ -247,5 +247,20 @@ TEST_F(InkeyTest, CtrlCIsNotReturnedButBreaks) {
   EXPECT_EQ(console.inkey().view(), "y");  // only the 3 was taken
 }
 
+TEST_F(InkeyTest, AfterTheWindowIsGoneInputAndInkeyFailWith1000) {
+  window.close();
+  EXPECT_FALSE(console.pumpPendingEvents());
+  const auto errorOf = [](auto operation) {
+    try {
+      operation();
+    } catch (const Failure& f) {
+      return f.number;
+    }
+    return 0;
+  };
+  EXPECT_EQ(errorOf([&] { console.inkey(); }), 1000);
+  EXPECT_EQ(errorOf([&] { console.readLine(255); }), 1000);
+}
+
 }  // namespace
 }  // namespace quorle
