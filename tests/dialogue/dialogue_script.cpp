@@ -1,0 +1,217 @@
+#include "tests/dialogue/dialogue_script.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "runtime/encoding.h"
+#include "tests/support/test_support.h"
+
+namespace quorle::testing {
+
+namespace fs = std::filesystem;
+
+// --- ScriptWindow ---
+
+ScriptWindow& ScriptWindow::type(std::string_view utf8) {
+  wait(kLater);
+  keys(utf8ToCp932(utf8));
+  key('\r');
+  return *this;
+}
+
+ScriptWindow& ScriptWindow::press(std::string_view utf8) {
+  wait(kLater);
+  keys(utf8ToCp932(utf8));
+  return *this;
+}
+
+ScriptWindow& ScriptWindow::ahead(std::string_view cp932) {
+  keys(cp932);
+  return *this;
+}
+
+ScriptWindow& ScriptWindow::closeLater() {
+  wait(kLater);
+  close();
+  return *this;
+}
+
+void ScriptWindow::atNextWait(std::string label, std::function<void()> check) {
+  checks_.push_back(Check{pending(), std::move(label), std::move(check)});
+}
+
+std::vector<std::string> ScriptWindow::checksNotRun() const {
+  std::vector<std::string> labels;
+  for (const Check& c : checks_) {
+    if (!c.done) labels.push_back(c.label);
+  }
+  return labels;
+}
+
+std::optional<platform::Event> ScriptWindow::nextEvent(std::optional<int> timeoutMs) {
+  if (!total_) total_ = pending();
+  // Only a wait is a moment at which the program has done all it can with
+  // what it was given; a poll (timeout 0) is not.
+  if (!timeoutMs || *timeoutMs > 0) {
+    const std::size_t happened = *total_ - pending();
+    for (Check& c : checks_) {
+      if (c.done || c.mark > happened) continue;
+      c.done = true;
+      c.run();
+    }
+  }
+  std::optional<platform::Event> event = ScriptedWindow::nextEvent(timeoutMs);
+  const bool emptyPoll = timeoutMs && *timeoutMs == 0 && !event;
+  emptyPolls_ = emptyPoll ? emptyPolls_ + 1 : 0;
+  if (emptyPolls_ > kSpinLimit) throw SpinDetected();
+  return event;
+}
+
+void ScriptWindow::clear(platform::Rgb paper) {
+  clearings_.push_back(Clearing{tickMs(), screen()});
+  ScriptedWindow::clear(paper);
+}
+
+std::string pictureRow(const Picture& picture, int row) {
+  std::string bytes;
+  for (const platform::Cell& c : picture.at(row)) bytes.push_back(static_cast<char>(c.byte));
+  bytes.erase(bytes.find_last_not_of(' ') + 1);
+  return cp932ToUtf8(bytes);
+}
+
+// --- question-set files ---
+
+std::vector<Question> numberedQuestions(int n) {
+  std::vector<Question> questions;
+  for (int i = 1; i <= n; ++i) {
+    const std::string k = std::to_string(i);
+    questions.push_back(Question{"問題" + k, "①選択" + k + "の1", "②選択" + k + "の2",
+                                 "③選択" + k + "の3", "④選択" + k + "の4", "⑤選択" + k + "の5",
+                                 "答" + k});
+  }
+  return questions;
+}
+
+Family familyOf(const std::vector<Question>& questions, std::optional<std::string> countLine) {
+  Family family;
+  const auto lines = [&](std::string Question::*field) {
+    std::string bytes;
+    for (const Question& q : questions) bytes += utf8ToCp932(q.*field) + "\r\n";
+    return bytes + "\x1A";
+  };
+  family[".Q"] = lines(&Question::q);
+  family[".S1"] = lines(&Question::s1);
+  family[".S2"] = lines(&Question::s2);
+  family[".S3"] = lines(&Question::s3);
+  family[".S4"] = lines(&Question::s4);
+  family[".S5"] = lines(&Question::s5);
+  family[".A"] = lines(&Question::a);
+  family[".NO"] = utf8ToCp932(countLine.value_or(" " + std::to_string(questions.size()))) +
+                  "\r\n\x1A";
+  return family;
+}
+
+void writeFamily(const std::string& base, const Family& family) {
+  for (const auto& [extension, bytes] : family) {
+    std::ofstream out(base + extension, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << base + extension;
+  }
+}
+
+Family readFamily(const std::string& base) {
+  Family family;
+  for (const char* extension : kFamilyExtensions) {
+    std::ifstream in(base + extension, std::ios::binary);
+    family[extension] =
+        in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<missing>");
+  }
+  return family;
+}
+
+std::string countRow(std::string_view countText) {
+  return "現在問題は" + std::string(countText) + "問目まで作られています｡";
+}
+
+// --- DialogueTest ---
+
+DialogueTest::DialogueTest() : previousDir_(fs::current_path()) {
+  std::string pattern = (fs::temp_directory_path() / "quorle-dialogue-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  fs::current_path(dir_);
+  run.setEventPump(&console);
+  run.setConsole(&console);
+  run.setFileCloser(&files);
+}
+
+DialogueTest::~DialogueTest() {
+  std::error_code ignored;
+  fs::current_path(previousDir_, ignored);
+  fs::remove_all(dir_, ignored);
+}
+
+int DialogueTest::runDialogue() {
+  int status = -1;
+  try {
+    status = run.run([&] { dialogue.run(); });
+  } catch (const platform::ScriptExhausted&) {
+    ADD_FAILURE() << "the dialogue waited for more than the script gives, at line "
+                  << run.currentLine() << screenDump(console);
+  } catch (const SpinDetected&) {
+    ADD_FAILURE() << "the dialogue spins instead of waiting, at line " << run.currentLine()
+                  << screenDump(console);
+  }
+  for (const std::string& label : window.checksNotRun()) {
+    ADD_FAILURE() << "the program never waited at: " << label;
+  }
+  return status;
+}
+
+namespace {
+
+std::string linesText(const std::set<std::uint16_t>& lines) {
+  std::string text;
+  for (std::uint16_t l : lines) text += (text.empty() ? "" : " or ") + std::to_string(l);
+  return text;
+}
+
+std::vector<std::string> expectedRows(const Rows& rows) {
+  std::vector<std::string> all(Console::kRows);
+  for (const auto& [row, text] : rows) all.at(row) = text;
+  return all;
+}
+
+}  // namespace
+
+void DialogueTest::expectScreen(std::string label, std::set<std::uint16_t> lines, Rows rows) {
+  window.atNextWait(label, [this, label, lines, rows] {
+    EXPECT_TRUE(lines.contains(run.currentLine()))
+        << label << ": waits at line " << run.currentLine() << ", not " << linesText(lines);
+    std::vector<std::string> shown;
+    for (int r = 0; r < Console::kRows; ++r) shown.push_back(screenRow(console, r));
+    EXPECT_EQ(shown, expectedRows(rows)) << label << screenDump(console);
+  });
+}
+
+void DialogueTest::expectPicture(const std::string& label, const Picture& picture,
+                                 const Rows& rows) {
+  std::vector<std::string> shown;
+  std::string dump;
+  for (int r = 0; r < Console::kRows; ++r) {
+    shown.push_back(pictureRow(picture, r));
+    dump += "\n" + std::to_string(r) + "|" + shown.back();
+  }
+  EXPECT_EQ(shown, expectedRows(rows)) << label << dump;
+}
+
+void DialogueTest::startWith(std::string_view name) {
+  window.wait(kTitleTime);
+  window.type(name);
+}
+
+}  // namespace quorle::testing
