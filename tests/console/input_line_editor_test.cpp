@@ -143,6 +143,7 @@ struct OverwriteCase {
   std::string over;   // typed with insert mode off
   std::string line;
 };
+void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.name; }
 
 class OverwriteTest : public LineEditorTest, public testing::WithParamInterface<OverwriteCase> {};
 

@@ -89,6 +89,7 @@ struct KindCase {
   InputTarget (*target)();
   double expected;  // read back through the target's kind
 };
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 std::int16_t int16Target;
 std::int32_t int32Target;
@@ -139,6 +140,7 @@ struct OverflowCase {
   std::string typed;
   InputTarget (*target)();
 };
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
 
 class OverflowTest : public InputTest, public testing::WithParamInterface<OverflowCase> {};
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,22 @@ struct StringCase {
   std::optional<std::string> value;  // nothing: the read fails
   bool further = false;              // a field follows (input refuses)
 };
+// The line with bytes outside printable ASCII escaped, for test names.
+std::string shown(std::string_view line) {
+  std::string out;
+  for (unsigned char b : line) {
+    if (b >= 0x20 && b < 0x7F) {
+      out.push_back(static_cast<char>(b));
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+void PrintTo(const StringCase& c, std::ostream* os) { *os << "line [" << shown(c.line) << "]"; }
 
 class StringField : public testing::TestWithParam<StringCase> {};
 
@@ -60,6 +78,7 @@ struct NumberCase {
   std::optional<double> value;
   bool further = false;
 };
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << "line [" << shown(c.line) << "]"; }
 
 class NumberField : public testing::TestWithParam<NumberCase> {};
 
