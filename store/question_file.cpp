@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <new>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "runtime/failure.h"
@@ -217,6 +218,30 @@ struct HeldFile {
   gid_t group = 0;
 };
 
+// A descriptor not yet under a file number: closed, and a new temporary
+// file removed, when anything stops the open before it is handed over.
+class Pending {
+ public:
+  Pending(FileSystem& fs, int fd, std::string temporary = {})
+      : fs_(fs), fd_(fd), temporary_(std::move(temporary)) {}
+  ~Pending() {
+    if (fd_ < 0) return;
+    const int saved = errno;
+    fs_.close(fd_);
+    if (!temporary_.empty()) fs_.unlink(temporary_);
+    errno = saved;
+  }
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+  int fd() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  FileSystem& fs_;
+  int fd_;
+  std::string temporary_;
+};
+
 }  // namespace
 
 struct QuestionFiles::State {
@@ -291,7 +316,7 @@ struct QuestionFiles::State {
   void registerFile(int number, std::unique_ptr<OpenFile> file) {
     files[static_cast<std::size_t>(number)] = std::move(file);
   }
-  std::string resolve(const std::string& name, int fdToClose, Action action);
+  std::string resolve(const std::string& name, Action action);
   int lockForRemoval(const std::string& name, const struct stat& info);
   void checkRemovable(const std::string& name, std::string& fullPath);
 
@@ -341,42 +366,29 @@ int QuestionFiles::State::openLocked(const std::string& name, int flags, int loc
     // Devices, pipes and directories are never opened: opening a pipe
     // could wait forever, opening a device could do anything.
     if (fs.stat(name, &before) == 0 && !S_ISREG(before.st_mode)) raiseError(kErrorAccessDenied);
-    const int fd = open(name, flags | O_NONBLOCK, 0666);
-    if (fd < 0) raiseError(openError(errno, name, action));
-    struct stat opened;
-    if (fs.fstat(fd, &opened) != 0) {
-      closeQuietly(fd);
-      raiseError(errorFor(errno, action));
-    }
-    if (!S_ISREG(opened.st_mode)) {
-      closeQuietly(fd);
-      raiseError(kErrorAccessDenied);
-    }
+    const int opened = open(name, flags | O_NONBLOCK, 0666);
+    if (opened < 0) raiseError(openError(errno, name, action));
+    Pending fd(fs, opened);
+    struct stat info;
+    if (fs.fstat(fd.fd(), &info) != 0) raiseError(errorFor(errno, action));
+    if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied);
     // A file this owner has open already is covered by that lock (a second
     // lock of ours on it would only collide with the first).
-    if (holds(opened)) return fd;
-    if (flock(fd, lockOperation | LOCK_NB) != 0) {
-      if (!locksUnsupported(errno)) {
-        closeQuietly(fd);
-        raiseError(errorFor(errno, action));
-      }
-      return fd;
+    if (holds(info)) return fd.release();
+    if (flock(fd.fd(), lockOperation | LOCK_NB) != 0) {
+      if (!locksUnsupported(errno)) raiseError(errorFor(errno, action));
+      return fd.release();
     }
     struct stat now;
-    if (fs.stat(name, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)
-      return fd;
-    closeQuietly(fd);
+    if (fs.stat(name, &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino)
+      return fd.release();
   }
   raiseError(kErrorAccessDenied);
 }
 
-std::string QuestionFiles::State::resolve(const std::string& name, int fdToClose,
-                                          Action action) {
+std::string QuestionFiles::State::resolve(const std::string& name, Action action) {
   std::optional<std::string> full = fs.realpath(name);
-  if (!full) {
-    closeQuietly(fdToClose);
-    raiseError(errorFor(errno, action));
-  }
+  if (!full) raiseError(errorFor(errno, action));
   return std::move(*full);
 }
 
@@ -385,39 +397,30 @@ std::string QuestionFiles::State::resolve(const std::string& name, int fdToClose
 // locked descriptor, or -1 where the file cannot be opened to lock it (not
 // readable by us) or the file system keeps no locks.
 int QuestionFiles::State::lockForRemoval(const std::string& name, const struct stat& info) {
-  const int fd = open(name, O_RDONLY | O_NONBLOCK, 0);
-  if (fd < 0) {
+  const int opened = open(name, O_RDONLY | O_NONBLOCK, 0);
+  if (opened < 0) {
     if (errno == EACCES) return -1;
     raiseError(errorFor(errno, Action::Remove));
   }
-  struct stat opened;
-  if (fs.fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev ||
-      opened.st_ino != info.st_ino) {
-    // Replaced meanwhile by another program: it is not free.
-    closeQuietly(fd);
+  Pending fd(fs, opened);
+  struct stat now;
+  // Replaced meanwhile by another program: it is not free.
+  if (fs.fstat(fd.fd(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino)
     raiseError(kErrorAccessDenied);
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (!locksUnsupported(errno)) {
-      const int err = errno;
-      closeQuietly(fd);
-      raiseError(errorFor(err, Action::Remove));
-    }
-  }
+  if (flock(fd.fd(), LOCK_EX | LOCK_NB) != 0 && !locksUnsupported(errno))
+    raiseError(errorFor(errno, Action::Remove));
   // Immutable and append-only files cannot be replaced, even by root.
   int flags = 0;
-  if (fs.inodeFlags(fd, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
-    closeQuietly(fd);
+  if (fs.inodeFlags(fd.fd(), &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
     raiseError(kErrorAccessDenied);
-  }
-  return fd;
+  return fd.release();
 }
 
 // The checks of a deletion, in order: name, existence, open here.
 void QuestionFiles::State::checkRemovable(const std::string& name, std::string& fullPath) {
   if (name.size() >= kNameLimit || name.find('\0') != std::string::npos)
     raiseError(kErrorBadFileName);
-  fullPath = resolve(name, -1, Action::Remove);
+  fullPath = resolve(name, Action::Remove);
   for (const auto& file : files)
     if (file && file->fullPath == fullPath) raiseError(kErrorAlreadyOpen);
 }
@@ -490,13 +493,9 @@ void QuestionFiles::openAppend(std::string_view nameView, int number) {
     const std::string name(nameView);
     // Others may read the file meanwhile but not write it: the exclusive
     // lock keeps every other quorle out.
-    const int fd = s.openLocked(name, O_RDWR | O_CREAT, LOCK_EX, Action::Create);
+    Pending fd(s.fs, s.openLocked(name, O_RDWR | O_CREAT, LOCK_EX, Action::Create));
     struct stat info;
-    if (s.fs.fstat(fd, &info) != 0) {
-      s.closeQuietly(fd);
-      raiseError(errorFor(errno, Action::Create));
-    }
-    file->fd = fd;
+    if (s.fs.fstat(fd.fd(), &info) != 0) raiseError(errorFor(errno, Action::Create));
     file->append = true;
     file->device = info.st_dev;
     file->inode = info.st_ino;
@@ -505,16 +504,14 @@ void QuestionFiles::openAppend(std::string_view nameView, int number) {
       // A last byte 1A is taken back: the next line overwrites it.
       char last = 0;
       ssize_t n;
-      do n = s.fs.pread(fd, &last, 1, static_cast<off_t>(file->size - 1));
+      do n = s.fs.pread(fd.fd(), &last, 1, static_cast<off_t>(file->size - 1));
       while (n < 0 && errno == EINTR);
-      if (n < 0) {
-        s.closeQuietly(fd);
-        raiseError(kErrorDeviceIo);
-      }
+      if (n < 0) raiseError(kErrorDeviceIo);
       if (n == 1 && last == kEndMarker) --file->size;
     }
     file->position = file->size;
-    file->fullPath = s.resolve(name, fd, Action::Create);
+    file->fullPath = s.resolve(name, Action::Create);
+    file->fd = fd.release();
     s.registerFile(number, std::move(file));
   });
 }
@@ -527,17 +524,14 @@ void QuestionFiles::openRead(std::string_view nameView, int number) {
     const std::string name(nameView);
     // Others may read and write the file meanwhile; the shared lock only
     // keeps out another quorle that appends to it or replaces it.
-    const int fd = s.openLocked(name, O_RDONLY, LOCK_SH, Action::Open);
+    Pending fd(s.fs, s.openLocked(name, O_RDONLY, LOCK_SH, Action::Open));
     struct stat info;
-    if (s.fs.fstat(fd, &info) != 0) {
-      s.closeQuietly(fd);
-      raiseError(errorFor(errno, Action::Open));
-    }
-    file->fd = fd;
+    if (s.fs.fstat(fd.fd(), &info) != 0) raiseError(errorFor(errno, Action::Open));
     file->device = info.st_dev;
     file->inode = info.st_ino;
     file->size = info.st_size;
-    file->fullPath = s.resolve(name, fd, Action::Open);
+    file->fullPath = s.resolve(name, Action::Open);
+    file->fd = fd.release();
     s.registerFile(number, std::move(file));
   });
 }
@@ -623,11 +617,8 @@ void QuestionFiles::deleteFile(std::string_view nameView) {
     struct stat info;
     if (s.fs.stat(name, &info) != 0) raiseError(errorFor(errno, Action::Remove));
     // Another quorle that has the file open keeps it.
-    const int lock = S_ISREG(info.st_mode) ? s.lockForRemoval(name, info) : -1;
-    const int removed = s.fs.unlink(name);
-    const int err = errno;
-    s.closeQuietly(lock);
-    if (removed != 0) raiseError(errorFor(err, Action::Remove));
+    Pending lock(s.fs, S_ISREG(info.st_mode) ? s.lockForRemoval(name, info) : -1);
+    if (s.fs.unlink(name) != 0) raiseError(errorFor(errno, Action::Remove));
   });
 }
 
@@ -697,11 +688,11 @@ void QuestionFiles::checkReplaceable(std::string_view nameView) {
     if (s.fs.stat(dir, &dirInfo) == 0 && (dirInfo.st_mode & S_ISVTX) != 0 && me != 0 &&
         info.st_uid != me && dirInfo.st_uid != me)
       raiseError(kErrorAccessDenied);
-    held.lockFd = s.lockForRemoval(name, info);
     held.mode = info.st_mode & 07777;
     held.owner = info.st_uid;
     held.group = info.st_gid;
-    s.held.push_back(std::move(held));
+    held.lockFd = s.lockForRemoval(name, info);
+    s.held.push_back(std::move(held));  // room was made above
   });
 }
 
@@ -715,35 +706,34 @@ void QuestionFiles::openReplacement(std::string_view nameView, int number) {
     const HeldFile* held = nullptr;
     for (const HeldFile& h : s.held)
       if (h.name == name) held = &h;
-    int fd = -1;
-    std::string temporary;
-    for (int attempt = 0; fd < 0; ++attempt) {
-      temporary = dir + "." + base + ".quorle-" + randomSuffix();
-      fd = s.open(temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-      if (fd < 0 && (errno != EEXIST || attempt + 1 == kNameAttempts))
-        raiseError(errorFor(errno, Action::Create));
-    }
-    // The new file keeps the old one's owner (where we may give it) and
-    // permissions; a new name gets those of any new file.
-    if (held) {
-      if (s.fs.fchown(fd, held->owner, held->group) != 0) { /* not ours to give */ }
-      if (s.fs.fchmod(fd, held->mode) != 0) { /* the file system keeps none */ }
-    } else {
-      if (s.fs.fchmod(fd, 0666 & ~currentUmask()) != 0) { /* as above */ }
-    }
-    if (s.flock(fd, LOCK_EX | LOCK_NB) != 0) { /* a new name nobody else knows */ }
-    file->fd = fd;
-    file->append = true;
-    file->replacement = true;
-    file->target = name;
-    file->temporary = temporary;
     if (held) {
       file->fullPath = held->fullPath;
     } else {
-      file->fullPath = s.resolve(dir.empty() ? std::string(".") : dir, -1, Action::Create);
+      file->fullPath = s.resolve(dir.empty() ? std::string(".") : dir, Action::Create);
       if (file->fullPath.back() != '/') file->fullPath += '/';
       file->fullPath += base;
     }
+    file->append = true;
+    file->replacement = true;
+    file->target = name;
+    int created = -1;
+    for (int attempt = 0; created < 0; ++attempt) {
+      file->temporary = dir + "." + base + ".quorle-" + randomSuffix();
+      created = s.open(file->temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+      if (created < 0 && (errno != EEXIST || attempt + 1 == kNameAttempts))
+        raiseError(errorFor(errno, Action::Create));
+    }
+    Pending fd(s.fs, created, file->temporary);
+    // The new file keeps the old one's owner (where we may give it) and
+    // permissions; a new name gets those of any new file.
+    if (held) {
+      if (s.fs.fchown(fd.fd(), held->owner, held->group) != 0) { /* not ours to give */ }
+      if (s.fs.fchmod(fd.fd(), held->mode) != 0) { /* the file system keeps none */ }
+    } else {
+      if (s.fs.fchmod(fd.fd(), 0666 & ~currentUmask()) != 0) { /* as above */ }
+    }
+    if (s.flock(fd.fd(), LOCK_EX | LOCK_NB) != 0) { /* a new name nobody else knows */ }
+    file->fd = fd.release();
     s.registerFile(number, std::move(file));
   });
 }
@@ -780,12 +770,23 @@ void QuestionFiles::closeAndReplace() {
     // name was free).
     std::string oldAt;
     bool done = false;
+    // Without swapping, on the way: the old file has a second name
+    // (Linked), or has been moved aside (MovedAside), under oldAt.
+    enum class Stage { None, Linked, MovedAside } stage = Stage::None;
   };
   std::vector<Swap> swaps;
   swaps.reserve(replacements.size());
   for (OpenFile* file : replacements)
     if (file != s.files[1].get()) swaps.push_back(Swap{file, std::string()});
   if (s.files[1] && s.files[1]->replacement) swaps.push_back(Swap{s.files[1].get(), {}});
+
+  // Undoes the half-made steps of a name that did not get its new file.
+  auto undoStage = [&](Swap& swap) {
+    if (swap.stage == Swap::Stage::Linked) fs.unlink(swap.oldAt);
+    if (swap.stage == Swap::Stage::MovedAside) fs.rename(swap.oldAt, swap.file->target);
+    swap.stage = Swap::Stage::None;
+    swap.oldAt.clear();
+  };
 
   // One name: 0, or the error number. Once the new file has the name, its
   // temporary name is forgotten: it may hold the old file now, which
@@ -805,36 +806,34 @@ void QuestionFiles::closeAndReplace() {
     if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP && err != ENOTSUP)
       return errorFor(err, Action::Create);
     // No swapping here: the old file gets a second name first.
-    std::string backup;
-    int linked = -1;
     int linkErr = 0;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      backup = file.temporary + ".old" + randomSuffix();
-      linked = fs.link(file.target, backup);
-      linkErr = errno;
-      if (linked == 0 || linkErr != EEXIST) break;
-    }
-    if (linked == 0) {
-      if (fs.rename(file.temporary, file.target) != 0) {
-        const int renameErr = errno;
-        fs.unlink(backup);
-        return errorFor(renameErr, Action::Create);
+      std::string backup = file.temporary + ".old" + randomSuffix();
+      if (fs.link(file.target, backup) == 0) {
+        swap.oldAt = std::move(backup);
+        swap.stage = Swap::Stage::Linked;
+        break;
       }
-      swap.oldAt = backup;
-      return 0;
+      linkErr = errno;
+      if (linkErr != EEXIST) break;
     }
-    if (linkErr == ENOENT) {
-      if (fs.rename(file.temporary, file.target) != 0) return errorFor(errno, Action::Create);
-      return 0;
+    if (swap.stage == Swap::Stage::None) {
+      if (linkErr == ENOENT) {
+        if (fs.rename(file.temporary, file.target) != 0) return errorFor(errno, Action::Create);
+        return 0;
+      }
+      // No hard links either: the old file moves aside, then the new one in.
+      std::string backup = file.temporary + ".old" + randomSuffix();
+      if (fs.rename(file.target, backup) != 0) return errorFor(errno, Action::Create);
+      swap.oldAt = std::move(backup);
+      swap.stage = Swap::Stage::MovedAside;
     }
-    // No hard links either: the old file moves aside, then the new one in.
-    if (fs.rename(file.target, backup) != 0) return errorFor(errno, Action::Create);
     if (fs.rename(file.temporary, file.target) != 0) {
       const int renameErr = errno;
-      fs.rename(backup, file.target);
+      undoStage(swap);
       return errorFor(renameErr, Action::Create);
     }
-    swap.oldAt = backup;
+    swap.stage = Swap::Stage::None;
     return 0;
   };
 
@@ -842,7 +841,10 @@ void QuestionFiles::closeAndReplace() {
   // again); the new files that had no name yet stay for the discard.
   auto rollBack = [&] {
     for (auto it = swaps.rbegin(); it != swaps.rend(); ++it) {
-      if (!it->done) continue;
+      if (!it->done) {
+        undoStage(*it);
+        continue;
+      }
       if (!it->oldAt.empty())
         fs.rename(it->oldAt, it->file->target);
       else

@@ -130,11 +130,12 @@ class FaultyFileSystem : public FileSystem {
     const int index = ++total_;
     const int count = ++calls_[op];
     if (before) before(op, index);
+    // The most particular fault wins.
     int err = 0;
-    if (auto it = byIndex_.find(index); it != byIndex_.end()) err = it->second;
     if (auto it = all_.find(op); it != all_.end()) err = it->second;
     for (const auto& [n, e] : nth_[op])
       if (n == count) err = e;
+    if (auto it = byIndex_.find(index); it != byIndex_.end()) err = it->second;
     if (err) errno = err;
     return err != 0;
   }

@@ -1,0 +1,355 @@
+// Loading and saving a whole question set: the bytes of the eight files,
+// the line numbers and error numbers of the failing steps, the progress
+// line, and a save that leaves the old set whole whatever stops it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/store/store_fixture.h"
+
+namespace quorle {
+namespace {
+
+using namespace test;
+
+// ---------------------------------------------------------------------------
+// Bytes on disk
+
+TEST_F(LoadSaveTest, SavesTheExampleSetByteForByte) {
+  Store store(base());
+  store.put(1, {"ABC", sj("①a"), "", "", "", "", "1"});
+  store.put(2, {"DE", sj("①f"), "", "", "", "", "2"});
+  writeFamily(familyOf({}));
+  store.save();
+  const Family expected = {
+      "ABC\r\nDE\r\n" + z, "\x87\x40" "a\r\n\x87\x40" "f\r\n" + z, "\r\n\r\n" + z,
+      "\r\n\r\n" + z,      "\r\n\r\n" + z, "\r\n\r\n" + z,          "1\r\n2\r\n" + z,
+      " 2\r\n" + z};
+  EXPECT_EQ(readFamily(), expected);
+  EXPECT_EQ(store.set.NO.bytes(), " 2");
+  // The progress line, ended.
+  EXPECT_EQ(screenRow(store.rig.console, 0), progress(17, true)) << screenDump(store.rig.console);
+  EXPECT_EQ(store.rig.console.cursorRow(), 1);
+  EXPECT_EQ(store.rig.console.cursorColumn(), 0);
+  // Nothing else in the directory: no temporary file is left.
+  EXPECT_EQ(test::snapshot(dir.path()).size(), 8u);
+}
+
+TEST_F(LoadSaveTest, LoadReadsWhatASaveWrote) {
+  writeFamily(familyOf(kThree));
+  Store store(base());
+  store.put(4, {"keep", "", "", "", "", "", ""});
+  store.load();
+  EXPECT_EQ(store.set.NO.bytes(), " 3");
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(store.get(n), kThree[n - 1]) << n;
+  EXPECT_EQ(store.get(4)[0], "keep");  // the tables are never emptied
+  EXPECT_EQ(store.counter, 3.0f);
+  EXPECT_EQ(readFamily(), familyOf(kThree));
+  // Every file is closed again.
+  EXPECT_EQ(test::errorOf([&] { store.files.isAtEnd(1); }), 57);
+}
+
+TEST_F(LoadSaveTest, NewBaseNameGivesEightMarkers) {
+  Store store(base());
+  store.put(1, {"keep", "", "", "", "", "", ""});
+  store.load();
+  Family markers;
+  markers.fill(z);
+  EXPECT_EQ(readFamily(), markers);
+  EXPECT_EQ(store.set.NO.bytes(), "0");
+  EXPECT_EQ(store.get(1)[0], "keep");
+}
+
+TEST_F(LoadSaveTest, SaveWritesUpToTheFirstEmptyQuestion) {
+  struct Case {
+    const char* what;
+    std::vector<Question> inMemory;  // questions 1, 2, ...
+    std::vector<Question> written;
+  };
+  std::vector<Question> full(300, Question{"q", "1", "2", "3", "4", "5", "a"});
+  const std::vector<Case> cases = {
+      {"no questions", {}, {}},
+      {"three", kThree, kThree},
+      {"an empty question text ends the set", {kThree[0], {"", "x"}, kThree[2]}, {kThree[0]}},
+      {"all 300", full, full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFamily(familyOf({}));
+    Store store(base());
+    for (std::size_t n = 0; n < c.inMemory.size(); ++n) store.put(static_cast<int>(n + 1), c.inMemory[n]);
+    store.save();
+    EXPECT_EQ(readFamily(), familyOf(c.written));
+  }
+  EXPECT_EQ(*readFamily()[7], " 300\r\n" + z);
+}
+
+TEST_F(LoadSaveTest, LoadedFixtures) {
+  struct Case {
+    const char* what;
+    Family files;
+    std::pair<int, int> failure;  // error, line
+    std::string count;
+    std::vector<Question> loaded;
+    std::optional<Family> afterwards;  // when not the files as written
+  };
+  Family shortS3 = familyOf(kThree);
+  shortS3[3] = sj("③c") + "\r\n" + sj("③z") + "\r\n" + z;  // one line short
+  Family shorterS3 = familyOf(kThree);
+  shorterS3[3] = sj("③c") + "\r\n" + z;  // two lines short
+  Family extraA = familyOf(kThree);
+  extraA[6] = "1\r\n5\r\n3\r\nextra\r\nmore\r\n" + z;
+  Family emptyLine = familyOf(kThree);
+  emptyLine[0] = "ABC\r\n\r\nQ3\r\n" + z;
+  Family noMarkers = familyOf(kThree);
+  for (auto& f : noMarkers) f->pop_back();
+  Family emptyCount = familyOf(kThree);
+  emptyCount[7] = "";
+  Family missingS1 = familyOf({kThree[0]});
+  missingS1[1].reset();
+  Family missingS1Two = familyOf(kThree);
+  missingS1Two[1].reset();
+  Question q2Short = kThree[1];
+  q2Short[3] = "";
+  const std::vector<Case> cases = {
+      {"a table file one line short", shortS3, {0, 0}, " 3",
+       {kThree[0], kThree[1], {"Q3", "1", "2", "", "4", "5", "3"}}, {}},
+      {"a table file two lines short", shorterS3, {54, 50}, " 3", {kThree[0]}, {}},
+      {"extra lines in a table file", extraA, {0, 0}, " 3", kThree, {}},
+      {"an empty line in .Q", emptyLine, {0, 0}, " 3",
+       {kThree[0], {"", sj("①x"), sj("②y"), sj("③z"), "", sj("⑤w"), "5"}, kThree[2]}, {}},
+      {"no end markers", noMarkers, {0, 0}, " 3", kThree, familyOf(kThree)},
+      {"an empty count file", emptyCount, {0, 0}, "0", kThree, {}},
+      {"one table file missing, one question", missingS1, {0, 0}, " 1",
+       {{"ABC", "", sj("②b"), sj("③c"), sj("④d"), sj("⑤e"), "1"}}, {}},
+      {"one table file missing, three questions", missingS1Two, {54, 48}, " 3", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFamily(c.files);
+    Store store(base());
+    EXPECT_EQ(store.attempt([](Store& s) { s.load(); }), c.failure);
+    if (c.failure.first == 0) {
+      EXPECT_EQ(store.set.NO.bytes(), c.count);
+      for (std::size_t n = 0; n < c.loaded.size(); ++n) EXPECT_EQ(store.get(static_cast<int>(n + 1)), c.loaded[n]) << n + 1;
+    }
+    store.files.closeAll();
+    Family expected = c.afterwards ? *c.afterwards : c.files;
+    for (auto& f : expected)
+      if (!f) f = z;  // the open pass created it
+      else if (f->empty()) f = z;
+    EXPECT_EQ(readFamily(), expected);
+  }
+}
+
+TEST_F(LoadSaveTest, ExtraLinesAndLinesAfterAnEmptyQuestionAreDroppedByTheNextSave) {
+  Family files = familyOf(kThree);
+  files[0] = "ABC\r\n\r\nQ3\r\n" + z;
+  files[6] = "1\r\n5\r\n3\r\nextra\r\n" + z;
+  writeFamily(files);
+  Store store(base());
+  store.load();
+  store.save();
+  EXPECT_EQ(readFamily(), familyOf({kThree[0]}));
+}
+
+TEST_F(LoadSaveTest, LoadFailures) {
+  ::chmod(dir.path().c_str(), 0755);
+  struct Case {
+    const char* what;
+    std::string base;
+    std::function<void()> prepare;
+    std::pair<int, int> failure;
+    bool asNobody = false;
+  };
+  const std::string b = base();
+  std::vector<Question> many(301, Question{"q", "1", "2", "3", "4", "5", "a"});
+  const std::vector<Case> cases = {
+      {"301 questions", b, [&] { writeFamily(familyOf(many)); }, {9, 47}},
+      {"a read-only .S2 file", b,
+       [&] {
+         writeFamily(familyOf(kThree));
+         for (int i = 0; i < 8; ++i) ::chmod((b + kExt[i]).c_str(), i == 2 ? 0444 : 0666);
+       },
+       {75, 29}, true},
+      {"a missing directory", dir.file("none/quiz"), [] {}, {55, 27}},
+      {"a name with (", b + "(", [] {}, {5, 27}},
+      {"a name with an option", b + "(12)", [] {}, {51, 27}},
+      {"a name with ?", b + "?", [] {}, {55, 27}},
+      {"a name with *", b + "*", [] {}, {55, 27}},
+      {"a .Q name of 128 bytes", b + std::string(126 - b.size(), 'x'), [] {}, {55, 27}},
+      {"a .S1 name of 128 bytes", b + std::string(125 - b.size(), 'x'), [] {}, {55, 28}},
+      {"a line of 32768 bytes", b,
+       [&] {
+         Family f = familyOf(kThree);
+         f[5] = std::string(32768, 'x') + "\r\n" + z;
+         writeFamily(f);
+       },
+       {15, 52}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    const Family before = readFamily();
+    if (c.asNobody) {
+      // The child reports the error number and line in its exit code.
+      const int code = errorAsNobody([&] {
+        Store store(c.base);
+        auto [error, line] = store.attempt([](Store& s) { s.load(); });
+        raiseError(error == c.failure.first && line == c.failure.second ? 1 : 2);
+      });
+      EXPECT_EQ(code, 1);
+    } else {
+      Store store(c.base);
+      EXPECT_EQ(store.attempt([](Store& s) { s.load(); }), c.failure);
+    }
+    // A family that existed keeps its bytes (it ended in markers already).
+    EXPECT_EQ(readFamily(), before);
+    for (int i = 0; i < 8; ++i) ::unlink((b + kExt[i]).c_str());
+  }
+}
+
+TEST_F(LoadSaveTest, ReportOfA301QuestionSet) {
+  std::vector<Question> many(301, Question{"q", "1", "2", "3", "4", "5", "a"});
+  writeFamily(familyOf(many));
+  Store store(base());
+  store.rig.run.setFileCloser(&store.files);
+  store.rig.window.wait(100).key('x');
+  store.rig.run.run([&] { store.load(); });
+  EXPECT_EQ(store.rig.run.errorNumber(), 9);
+  EXPECT_EQ(store.rig.run.errorLine(), 47);
+  EXPECT_EQ(screenRow(store.rig.console, 1), "QUORLE [47行]:エラー[9]") << screenDump(store.rig.console);
+  EXPECT_EQ(readFamily(), familyOf(many));
+}
+
+// ---------------------------------------------------------------------------
+// Files of any bytes at all
+
+TEST_F(LoadSaveTest, AnyBytesLoadOrFailButChangeNothingButTheMarker) {
+  std::mt19937 random(4);
+  const std::string alphabet = std::string("\r\n\0\x1A", 4) + "a ,\"\x81\x40\x87\xFF";
+  auto bytes = [&](std::size_t length) {
+    std::string b;
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned r = random();
+      b.push_back(r % 4 ? alphabet[r / 4 % alphabet.size()] : static_cast<char>(r >> 8));
+    }
+    return b;
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    Family family;
+    for (auto& file : family) {
+      switch (random() % 6) {
+        case 0: break;  // missing
+        case 1: file = ""; break;
+        case 2: file = std::string(33000 + random() % 100, 'x'); break;  // one long line
+        default: file = bytes(random() % 600); break;
+      }
+    }
+    writeFamily(family);
+    Store store(base());
+    const auto [error, line] = store.attempt([](Store& s) { s.load(); });
+    EXPECT_TRUE(error == 0 || error == 9 || error == 15 || error == 54 || error == 82) << error;
+    store.files.closeAll();
+    const Family after = readFamily();
+    for (int i = 0; i < 8; ++i) {
+      const std::string old = family[i].value_or("");
+      const bool marked = !old.empty() && old.back() == '\x1A';
+      EXPECT_EQ(after[i], marked ? old : old + z) << kExt[i];
+    }
+    if (error == 0) {
+      for (int n = 1; n <= QuestionSet::kHighestIndex; ++n)
+        for (const std::string& text : store.get(n))
+          EXPECT_EQ(text.find_first_of(std::string("\r\0", 2)), std::string::npos);
+    }
+  }
+}
+
+TEST_F(LoadSaveTest, FilesPastFourGibibytes) {
+  writeFamily(familyOf({kThree[0]}));
+  const std::string s1 = base() + ".S1";
+  writeBytes(s1, "big\r\n");
+  const off_t size = (off_t{5} << 30) + 7;
+  if (::truncate(s1.c_str(), size) != 0) GTEST_SKIP() << "no room for a sparse file";
+  Store store(base());
+  store.load();
+  EXPECT_EQ(store.get(1)[1], "big");
+  struct stat info;
+  ASSERT_EQ(::stat(s1.c_str(), &info), 0);
+  // The marker went to the end, not to the end modulo 4 GiB.
+  EXPECT_EQ(info.st_size, size + 1);
+  char last = 0;
+  const int fd = ::open(s1.c_str(), O_RDONLY);
+  ASSERT_EQ(::pread(fd, &last, 1, size), 1);
+  ::close(fd);
+  EXPECT_EQ(last, '\x1A');
+}
+
+// ---------------------------------------------------------------------------
+// A save that fails keeps the old set
+
+TEST_F(LoadSaveTest, SaveFailuresLeaveTheOldSet) {
+  struct Case {
+    const char* what;
+    std::function<void()> afterLoad;
+    std::pair<int, int> failure;
+    int dots;  // "･" shown before the failure
+  };
+  const std::string b = base();
+  const std::vector<Case> cases = {
+      {"a file removed by hand", [&] { ::unlink((b + ".S3").c_str()); }, {63, 102}, 4},
+      {"the count file removed", [&] { ::unlink((b + ".NO").c_str()); }, {63, 105}, 8},
+      {"a directory in place of .A",
+       [&] {
+         ::unlink((b + ".A").c_str());
+         ::mkdir((b + ".A").c_str(), 0777);
+       },
+       {75, 105}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::rmdir((b + ".A").c_str());
+    writeFamily(familyOf(kThree));
+    Store store(b);
+    store.load();
+    c.afterLoad();
+    const auto before = snapshot(dir.path());
+    store.put(2, kThree[0]);
+    EXPECT_EQ(store.attempt([](Store& s) { s.save(); }), c.failure);
+    EXPECT_EQ(screenRow(store.rig.console, 0), progress(c.dots));
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
+TEST_F(LoadSaveTest, SaveInAReadOnlyDirectoryKeepsTheOldSet) {
+  writeFamily(familyOf(kThree));
+  for (int i = 0; i < 8; ++i) ::chmod((base() + kExt[i]).c_str(), 0666);
+  ::chmod(dir.path().c_str(), 0555);
+  const auto before = snapshot(dir.path());
+  const int code = errorAsNobody([&] {
+    Store store(base());
+    store.load();
+    store.put(2, kThree[0]);
+    const auto failure = store.attempt([](Store& s) { s.save(); });
+    raiseError(failure == std::make_pair(75, 99) ? 1 : 2);
+  });
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+}  // namespace
+}  // namespace quorle
