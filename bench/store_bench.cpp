@@ -1,0 +1,464 @@
+// Loading and saving a full question set through the real code, beside a
+// baseline in the same binary that does the same reads and writes with plain
+// POSIX calls: the floor that the files' write-through rule sets (every line
+// one write that reaches the file at once; lines read in chunks of 256
+// bytes).
+//
+// The set: 300 questions, each a question text, five choices that begin with
+// the circled digits, and a one-digit answer, Japanese text with some ASCII;
+// the question texts as long as the StringSpace allows (found by trying: the
+// longest that still loads over a full set in memory, as the reload step
+// does).
+//
+// The save of the store always flushes its files to disk before it renames
+// them over the old ones. The benchmark runs it twice: as it is, and over a
+// file system seam whose fsync does nothing, so that what the flushing costs
+// shows apart from the rest. The baseline has the same two forms.
+//
+// The files go to a fresh directory under $QUORLE_BENCH_DIR (default /tmp);
+// at the end the program prints the ratios of the real code to the baseline.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/scripted_window.h"
+#include "runtime/encoding.h"
+#include "runtime/failure.h"
+#include "runtime/run_state.h"
+#include "runtime/string_table.h"
+#include "runtime/string_value.h"
+#include "store/file_system.h"
+#include "store/load_save.h"
+#include "store/question_file.h"
+#include "store/question_set.h"
+
+namespace {
+
+constexpr int kQuestions = 300;
+constexpr char kBaseName[] = "RIDDLES";
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "store_bench: %s: %s\n", what.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+// ---------------------------------------------------------------------------
+// The texts
+
+// A text of about `length` bytes from Japanese and ASCII pieces, whole
+// characters only.
+std::string textOf(std::size_t length, int seed) {
+  static const std::vector<std::string> pieces = {
+      quorle::utf8ToCp932("なぞなぞ"), quorle::utf8ToCp932("パンはパンでも"),
+      quorle::utf8ToCp932("食べられないパンは"), quorle::utf8ToCp932("なに？"), "ABC ",
+      quorle::utf8ToCp932("上は大水、下は大火事。"), "(1)", quorle::utf8ToCp932("ｶﾀｶﾅ"),
+      quorle::utf8ToCp932("これなあに"), "\"Q\", "};
+  std::string out;
+  for (std::size_t i = static_cast<std::size_t>(seed);; ++i) {
+    const std::string& p = pieces[i % pieces.size()];
+    if (out.size() + p.size() > length) break;
+    out += p;
+  }
+  while (out.size() < length) out += '.';
+  return out;
+}
+
+struct SetShape {
+  std::size_t question = 0;  // bytes of each question text
+  std::size_t choice = 22;   // bytes of each choice, circled digit included
+  std::size_t answer = 1;
+  std::size_t bytes() const { return kQuestions * (question + 5 * choice + answer); }
+};
+
+// ---------------------------------------------------------------------------
+// The real code
+
+// The operating system's file system, except that fsync does nothing.
+class NoSyncFileSystem final : public quorle::FileSystem {
+ public:
+  int open(const std::string& p, int f, mode_t m) override { return real().open(p, f, m); }
+  int close(int fd) override { return real().close(fd); }
+  ssize_t pread(int fd, void* b, std::size_t n, off_t o) override {
+    return real().pread(fd, b, n, o);
+  }
+  ssize_t pwrite(int fd, const void* b, std::size_t n, off_t o) override {
+    return real().pwrite(fd, b, n, o);
+  }
+  int fstat(int fd, struct stat* i) override { return real().fstat(fd, i); }
+  int stat(const std::string& p, struct stat* i) override { return real().stat(p, i); }
+  int fsync(int) override { return 0; }
+  int flock(int fd, int op) override { return real().flock(fd, op); }
+  int fchmod(int fd, mode_t m) override { return real().fchmod(fd, m); }
+  int fchown(int fd, uid_t u, gid_t g) override { return real().fchown(fd, u, g); }
+  int inodeFlags(int fd, int* f) override { return real().inodeFlags(fd, f); }
+  int access(const std::string& p, int m) override { return real().access(p, m); }
+  int rename(const std::string& a, const std::string& b) override { return real().rename(a, b); }
+  int exchange(const std::string& a, const std::string& b) override {
+    return real().exchange(a, b);
+  }
+  int link(const std::string& a, const std::string& b) override { return real().link(a, b); }
+  int unlink(const std::string& p) override { return real().unlink(p); }
+  std::optional<std::string> realpath(const std::string& p) override {
+    return real().realpath(p);
+  }
+
+ private:
+  static quorle::FileSystem& real() { return quorle::realFileSystem(); }
+};
+
+// The dialogue's side of a load or a save: the set in memory, the names,
+// the counter, a console on the headless window and the run state.
+struct Editor {
+  quorle::StringSpace::Scope space;  // first: outlives every value below
+  quorle::platform::ScriptedWindow window;
+  quorle::RunState run;
+  quorle::Console console{window, run};
+  quorle::QuestionSet set;
+  quorle::FamilyNames names;
+  float loadCounter = 0;
+  quorle::QuestionFiles files;
+  quorle::StorageContext context{set, names, loadCounter, files, console, run};
+
+  explicit Editor(quorle::FileSystem& fs) : files(fs) {
+    run.setEventPump(&console);
+    run.setConsole(&console);
+    for (quorle::StringTable* t : set.tables()) quorle::createTable(*t, quorle::QuestionSet::kHighestIndex);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      quorle::assignText(names[i], std::string(kBaseName) + quorle::kFamilyExtensions[i]);
+    }
+  }
+
+  // As the dialogue comes to its first save: the set loaded (which creates
+  // the files of a new name), then every question typed in.
+  void prepare(const SetShape& shape) {
+    load();
+    fill(shape);
+  }
+
+  void fill(const SetShape& shape) {
+    static const char* const marks[] = {"①", "②", "③", "④", "⑤"};
+    auto tables = set.tables();
+    for (int n = 1; n <= kQuestions; ++n) {
+      quorle::assignText(quorle::tableEntry(*tables[0], n), textOf(shape.question, n));
+      for (int c = 0; c < 5; ++c) {
+        const std::string mark = quorle::utf8ToCp932(marks[c]);
+        quorle::assignText(quorle::tableEntry(*tables[1 + c], n),
+                           mark + textOf(shape.choice - mark.size(), n + c));
+      }
+      quorle::assignText(quorle::tableEntry(*tables[6], n), std::to_string(1 + n % 5));
+    }
+  }
+
+  void load() {
+    loadCounter = 0;  // as the reload step sets it
+    quorle::loadQuestionSet(context);
+  }
+  void save() { quorle::saveQuestionSet(context); }
+};
+
+// The longest question text with which a full set saves and loads again
+// over itself, in whole double-byte steps.
+SetShape largestShape() {
+  NoSyncFileSystem fs;
+  auto works = [&](std::size_t question) {
+    SetShape shape;
+    shape.question = question;
+    try {
+      Editor editor(fs);
+      editor.prepare(shape);
+      editor.save();
+      editor.load();
+      editor.load();
+      return true;
+    } catch (const quorle::Failure& f) {
+      if (f.number != 82) {
+        std::fprintf(stderr, "store_bench: error %d while sizing the set\n", f.number);
+        std::exit(1);
+      }
+      return false;
+    }
+  };
+  std::size_t low = 2, high = 400;  // low works, high does not
+  if (!works(low)) die("not even the smallest set fits");
+  while (high - low > 2) {
+    const std::size_t mid = (low + high) / 4 * 2;
+    (works(mid) ? low : high) = mid;
+  }
+  SetShape shape;
+  shape.question = low;
+  return shape;
+}
+
+// ---------------------------------------------------------------------------
+// The baseline: the same reads and writes, plain POSIX
+
+constexpr char kMarker = 0x1A;
+
+struct PlainFile {
+  int fd = -1;
+  off_t size = 0;
+  off_t position = 0;
+  char chunk[256];
+  off_t chunkStart = 0;
+  ssize_t chunkLength = 0;
+
+  bool next(char& byte) {
+    if (position >= size) return false;
+    if (position < chunkStart || position >= chunkStart + chunkLength) {
+      chunkLength = ::pread(fd, chunk, static_cast<std::size_t>(std::min<off_t>(256, size - position)),
+                            position);
+      if (chunkLength < 0) die("pread");
+      chunkStart = position;
+      if (chunkLength == 0) return false;
+    }
+    byte = chunk[position - chunkStart];
+    return true;
+  }
+  // The reading rules: CR (with an LF after it) ends the line, 00 is
+  // skipped, a 1A that is the last byte ends it.
+  void readLine(std::string& line) {
+    line.clear();
+    char b;
+    while (next(b)) {
+      ++position;
+      if (b == '\r') {
+        char after;
+        if (next(after) && after == '\n') ++position;
+        return;
+      }
+      if (b == '\0') continue;
+      if (b == kMarker && position == size) return;
+      line.push_back(b);
+    }
+  }
+  bool atEnd() const { return position + 1 >= size; }
+};
+
+struct PlainSet {
+  std::array<std::string, 8> names;
+  std::array<std::vector<std::string>, 7> tables;
+  std::string count;
+
+  PlainSet() {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      names[i] = std::string(kBaseName) + quorle::kFamilyExtensions[i];
+    }
+    for (auto& t : tables) t.resize(kQuestions + 1);
+  }
+
+  void load() {
+    // Open pass: create what is missing, one end marker at the end of each.
+    for (const std::string& name : names) {
+      const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) die("open " + name);
+      struct stat info;
+      if (::fstat(fd, &info) != 0) die("fstat");
+      char last = 0;
+      if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) != 1) die("pread");
+      if (last != kMarker && ::pwrite(fd, &kMarker, 1, info.st_size) != 1) die("pwrite");
+      ::close(fd);
+    }
+    // Read pass.
+    std::array<PlainFile, 8> files;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      files[i].fd = ::open(names[i].c_str(), O_RDONLY | O_CLOEXEC);
+      if (files[i].fd < 0) die("open " + names[i]);
+      struct stat info;
+      if (::fstat(files[i].fd, &info) != 0) die("fstat");
+      files[i].size = info.st_size;
+    }
+    if (files[7].atEnd()) {
+      count.assign(1, '0');
+    } else {
+      files[7].readLine(count);
+    }
+    for (std::size_t n = 1; !files[0].atEnd() && n <= kQuestions; ++n) {
+      for (std::size_t t = 0; t < 7; ++t) files[t].readLine(tables[t][n]);
+    }
+    for (PlainFile& f : files) ::close(f.fd);
+  }
+
+  void save(bool sync) {
+    for (const std::string& name : names) {
+      if (::unlink(name.c_str()) != 0 && errno != ENOENT) die("unlink " + name);
+    }
+    std::array<int, 8> fds;
+    std::array<off_t, 8> at{};
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      fds[i] = ::open(names[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fds[i] < 0) die("open " + names[i]);
+    }
+    std::string line;
+    auto write = [&](std::size_t file, const std::string& text) {
+      line.assign(text).append("\r\n");
+      if (::pwrite(fds[file], line.data(), line.size(), at[file]) !=
+          static_cast<ssize_t>(line.size()))
+        die("pwrite");
+      at[file] += static_cast<off_t>(line.size());
+    };
+    std::size_t n = 1;
+    for (; n <= kQuestions && !tables[0][n].empty(); ++n) {
+      for (std::size_t t = 0; t < 7; ++t) write(t, tables[t][n]);
+    }
+    std::string countText(1, ' ');
+    countText += std::to_string(n - 1);
+    write(7, countText);
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (::pwrite(fds[i], &kMarker, 1, at[i]) != 1) die("pwrite");
+      if (sync && ::fsync(fds[i]) != 0) die("fsync");
+      ::close(fds[i]);
+    }
+    if (sync) {
+      const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir < 0 || ::fsync(dir) != 0) die("fsync of the directory");
+      ::close(dir);
+    }
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The benchmarks
+
+SetShape gShape;
+NoSyncFileSystem gNoSync;
+
+void counters(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gShape.bytes()));
+  state.counters["questions"] = kQuestions;
+}
+
+void loadQuorle(benchmark::State& state) {
+  Editor editor(gNoSync);
+  editor.prepare(gShape);
+  editor.save();
+  for (auto _ : state) editor.load();
+  if (editor.set.NO.view() != " 300") die("the set did not load whole");
+  counters(state);
+}
+
+void loadPlain(benchmark::State& state) {
+  {
+    Editor editor(gNoSync);
+    editor.prepare(gShape);
+    editor.save();
+  }
+  PlainSet plain;
+  for (auto _ : state) plain.load();
+  if (plain.count != " 300" || plain.tables[0][kQuestions].size() != gShape.question)
+    die("the plain load read something else");
+  counters(state);
+}
+
+void saveQuorle(benchmark::State& state, bool sync) {
+  Editor editor(sync ? quorle::realFileSystem() : static_cast<quorle::FileSystem&>(gNoSync));
+  editor.prepare(gShape);
+  for (auto _ : state) editor.save();
+  counters(state);
+}
+
+void savePlain(benchmark::State& state, bool sync) {
+  PlainSet plain;
+  {
+    Editor editor(gNoSync);
+    editor.prepare(gShape);
+    editor.save();
+  }
+  plain.load();
+  for (auto _ : state) plain.save(sync);
+  counters(state);
+}
+
+// Keeps each benchmark's mean real time, for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times[run.run_name.function_name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
+    }
+  }
+  std::map<std::string, double> times;  // seconds
+};
+
+std::string fileSystemOf(const std::string& dir) {
+  struct statfs info;
+  if (::statfs(dir.c_str(), &info) != 0) return "?";
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53: return "ext4";
+    case 0x01021994: return "tmpfs";
+    case 0x794C7630: return "overlayfs";
+    case 0x58465342: return "xfs";
+    case 0x9123683E: return "btrfs";
+    default: return "other";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  const char* base = std::getenv("QUORLE_BENCH_DIR");
+  std::string dir = std::string(base && *base ? base : "/tmp") + "/quorle-bench-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) die("mkdtemp " + dir);
+  if (::chdir(dir.c_str()) != 0) die("chdir " + dir);
+
+  gShape = largestShape();
+  std::printf("set: %d questions, question text %zu bytes, choices %zu, answer %zu: %zu bytes "
+              "of text; files in %s (%s)\n",
+              kQuestions, gShape.question, gShape.choice, gShape.answer, gShape.bytes(),
+              dir.c_str(), fileSystemOf(dir).c_str());
+
+  benchmark::RegisterBenchmark("load/quorle", loadQuorle)->UseRealTime();
+  benchmark::RegisterBenchmark("load/posix", loadPlain)->UseRealTime();
+  benchmark::RegisterBenchmark("save/quorle/no-fsync", saveQuorle, false)->UseRealTime();
+  benchmark::RegisterBenchmark("save/posix/no-fsync", savePlain, false)->UseRealTime();
+  benchmark::RegisterBenchmark("save/quorle/fsync", saveQuorle, true)->UseRealTime();
+  benchmark::RegisterBenchmark("save/posix/fsync", savePlain, true)->UseRealTime();
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  auto& t = reporter.times;
+  auto ratio = [&](const char* what, const std::string& a, const std::string& b) {
+    if (t.count(a) && t.count(b)) {
+      std::printf("%-34s %7.3f ms / %7.3f ms = %.2f\n", what, t[a] * 1e3, t[b] * 1e3, t[a] / t[b]);
+    }
+  };
+  auto added = [&](const char* what, const std::string& a, const std::string& b) {
+    if (t.count(a) && t.count(b)) {
+      std::printf("%-34s %+7.3f ms per save\n", what, (t[a] - t[b]) * 1e3);
+    }
+  };
+  std::printf("\nquorle / plain POSIX (real time):\n");
+  ratio("load", "load/quorle", "load/posix");
+  ratio("save without fsync", "save/quorle/no-fsync", "save/posix/no-fsync");
+  ratio("save with fsync", "save/quorle/fsync", "save/posix/fsync");
+  added("fsync adds to the quorle save", "save/quorle/fsync", "save/quorle/no-fsync");
+  added("fsync adds to the plain save", "save/posix/fsync", "save/posix/no-fsync");
+
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return 0;
+}
