@@ -1,0 +1,45 @@
+#pragma once
+// The console's RGB colours on a terminal: direct colour where the terminal
+// has it, otherwise the nearest colour of the palette it offers (256, 16 or
+// 8 colours), and reverse video on a terminal without colours.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/window.h"
+
+namespace quorle::platform {
+
+enum class ColourMode { Direct, Palette256, Palette16, Palette8, Monochrome };
+
+// `colours` is terminfo's colors (-1 when absent), `canSetColours` whether
+// it has setaf/setab, `directCapability` its RGB (or Tc) capability, and
+// `colorterm` the COLORTERM variable.
+ColourMode chooseColourMode(int colours, bool canSetColours, bool directCapability,
+                            std::string_view colorterm);
+
+// The palette's colours as the terminal is expected to show them: xterm's
+// 256-colour cube and grey ramp (16..255) for Palette256, the VGA colours
+// for the 16 and 8 colour sets.
+Rgb paletteColour(ColourMode mode, int index);
+
+// The nearest palette index to a colour. When that is `avoid` (the paper's
+// index, for ink of another colour), the next nearest is taken, so that
+// characters never vanish into paper that only looks like them.
+int nearestIndex(ColourMode mode, Rgb colour, int avoid = -1);
+
+// What to draw a cell with: palette indexes (or the colours themselves for
+// Direct), and reverse video on a monochrome terminal.
+struct TerminalStyle {
+  ColourMode mode = ColourMode::Monochrome;
+  Rgb ink, paper;        // Direct
+  int inkIndex = -1;     // palette modes
+  int paperIndex = -1;
+  bool reverse = false;  // Monochrome: light paper
+  bool underline = false;
+  friend bool operator==(const TerminalStyle&, const TerminalStyle&) = default;
+};
+
+TerminalStyle terminalStyle(ColourMode mode, Rgb ink, Rgb paper, bool underline = false);
+
+}  // namespace quorle::platform

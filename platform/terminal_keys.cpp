@@ -1,0 +1,401 @@
+#include "platform/terminal_keys.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quorle::platform {
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr std::size_t kLongestSequence = 64;
+
+// The console's codes for the keys that give no character.
+constexpr std::uint8_t kHome = 0x0B, kShiftHome = 0x0C, kLeft = 0x1D, kRight = 0x1C, kUp = 0x1E,
+                       kDown = 0x1F, kInsert = 0x12, kDelete = 0x04, kBackspace = 0x08,
+                       kEnter = 0x0D, kTab = 0x09, kEscape = 0x1B;
+
+DecodedInput key(std::uint8_t code) { return DecodedInput{DecodedInput::Kind::Key, code}; }
+DecodedInput help() { return DecodedInput{DecodedInput::Kind::Help, 0}; }
+DecodedInput menu() { return DecodedInput{DecodedInput::Kind::Menu, 0}; }
+
+std::vector<int> parameters(std::string_view text) {
+  std::vector<int> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view field = text.substr(start, end - start);
+    field = field.substr(0, field.find(':'));
+    int value = 0;
+    for (char c : field) {
+      if (c < '0' || c > '9') break;
+      value = value * 10 + (c - '0');
+      if (value > 100000) break;
+    }
+    out.push_back(value);
+    start = end + 1;
+  }
+  return out;
+}
+
+// The modifier parameter of xterm's key reports: 1 + shift 1, alt 2, ctrl 4.
+bool shiftIn(int modifiers) { return modifiers > 1 && ((modifiers - 1) & 1); }
+bool altIn(int modifiers) { return modifiers > 1 && ((modifiers - 1) & 2); }
+bool ctrlIn(int modifiers) { return modifiers > 1 && ((modifiers - 1) & 4); }
+
+// A character key reported with its modifiers (xterm's modifyOtherKeys and
+// the CSI u form).
+std::optional<DecodedInput> characterKey(int code, int modifiers) {
+  if (altIn(modifiers)) return std::nullopt;
+  if (ctrlIn(modifiers)) {
+    if (code >= 0x40 && code <= 0x7F) return key(static_cast<std::uint8_t>(code & 0x1F));
+    if (code == ' ') return key(0);
+    return std::nullopt;
+  }
+  if (code == 0x7F) return key(kBackspace);
+  if (code >= 0 && code < 0x7F) return key(static_cast<std::uint8_t>(code));
+  return std::nullopt;
+}
+
+std::optional<DecodedInput> homeKey(bool shift) { return key(shift ? kShiftHome : kHome); }
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(std::string_view codeset, std::vector<TerminalKey> keys, int escapeDelayMs)
+    : chars_(codeset), escapeDelayMs_(escapeDelayMs) {
+  // Only sequences that cannot be typed characters: an Escape sequence, or
+  // one control byte (Backspace as ^H or ^?).
+  for (TerminalKey& k : keys) {
+    const std::string& s = k.sequence;
+    bool escape = s.size() >= 2 && s[0] == kEsc;
+    bool control = s.size() == 1 && (static_cast<unsigned char>(s[0]) < 0x20 || s[0] == 0x7F) &&
+                   s[0] != kEsc;
+    if (escape || control) keys_.push_back(std::move(k));
+  }
+}
+
+std::optional<std::uint64_t> KeyDecoder::deadline() const {
+  if (pending_.empty()) return std::nullopt;
+  return pendingSince_ + static_cast<std::uint64_t>(escapeDelayMs_);
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::uint64_t nowMs, std::vector<DecodedInput>& out) {
+  pending_.append(bytes);
+  pendingSince_ = nowMs;
+  decode(nowMs, out, false);
+}
+
+void KeyDecoder::expire(std::uint64_t nowMs, std::vector<DecodedInput>& out) {
+  if (pending_.empty() || nowMs < *deadline()) return;
+  decode(nowMs, out, true);
+}
+
+void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, bool decideNow) {
+  std::size_t used = 0;
+  while (used < pending_.size()) {
+    std::string_view rest = std::string_view(pending_).substr(used);
+    auto first = static_cast<unsigned char>(rest[0]);
+    Result r = matchTable(rest);
+    if (r.parse != Parse::Done) {
+      Result builtIn;
+      if (first == static_cast<unsigned char>(kEsc)) {
+        builtIn = parseEscape(rest, nowMs);
+      } else if (first < 0x20 || first == 0x7F) {
+        builtIn.parse = Parse::Done;
+        builtIn.length = 1;
+        builtIn.input = key(first == 0x7F ? kBackspace : first);
+      } else {
+        InputChar c = chars_.next(rest);
+        switch (c.status) {
+          case InputChar::Status::Ok:
+            for (char b : c.cp932) out.push_back(key(static_cast<std::uint8_t>(b)));
+            used += c.length;
+            continue;
+          case InputChar::Status::Incomplete:
+            builtIn.parse = Parse::NeedMore;
+            break;
+          case InputChar::Status::Invalid:
+          case InputChar::Status::Unmappable:
+            builtIn.parse = Parse::Done;
+            builtIn.length = c.length;
+            builtIn.input = DecodedInput{DecodedInput::Kind::Refused, 0};
+            break;
+        }
+      }
+      // A sequence of the table that is still being completed wins over a
+      // shorter built-in reading.
+      if (r.parse == Parse::NeedMore && !decideNow) builtIn.parse = Parse::NeedMore;
+      r = builtIn;
+    }
+
+    if (r.parse == Parse::NeedMore) {
+      if (!decideNow) break;
+      // Its time has come: a lone Escape is the key; the start of a cut
+      // sequence is dropped; the first bytes of a character are refused.
+      if (first == static_cast<unsigned char>(kEsc)) {
+        if (rest.size() == 1) out.push_back(key(kEscape));
+      } else {
+        out.push_back(DecodedInput{DecodedInput::Kind::Refused, 0});
+      }
+      used = pending_.size();
+      break;
+    }
+    if (r.parse == Parse::NoMatch) {
+      // Not a sequence of any form: drop the Escape, read on after it.
+      r.length = 1;
+      r.input.reset();
+    }
+    if (r.input) out.push_back(*r.input);
+    used += std::max<std::size_t>(r.length, 1);
+  }
+  pending_.erase(0, used);
+}
+
+KeyDecoder::Result KeyDecoder::matchTable(std::string_view bytes) const {
+  Result r;
+  std::size_t best = 0;
+  for (const TerminalKey& k : keys_) {
+    const std::string& s = k.sequence;
+    if (bytes.size() >= s.size()) {
+      if (bytes.substr(0, s.size()) == s && s.size() > best) {
+        best = s.size();
+        r.parse = Parse::Done;
+        r.length = s.size();
+        switch (k.action.kind) {
+          case KeyAction::Kind::Nothing: r.input.reset(); break;
+          case KeyAction::Kind::Code: r.input = key(k.action.code); break;
+          case KeyAction::Kind::Help: r.input = help(); break;
+          case KeyAction::Kind::Menu: r.input = menu(); break;
+        }
+      }
+    }
+  }
+  if (r.parse == Parse::Done) return r;
+  for (const TerminalKey& k : keys_) {
+    if (k.sequence.size() > bytes.size() && std::string_view(k.sequence).substr(0, bytes.size()) == bytes) {
+      r.parse = Parse::NeedMore;
+    }
+  }
+  return r;
+}
+
+KeyDecoder::Result KeyDecoder::parseEscape(std::string_view bytes, std::uint64_t nowMs) {
+  Result r;
+  if (bytes.size() < 2) {
+    r.parse = Parse::NeedMore;
+    return r;
+  }
+  auto second = static_cast<unsigned char>(bytes[1]);
+  if (second == '[') return parseCsi(bytes, nowMs);
+  if (second == 'O') return parseSs3(bytes);
+  r.parse = Parse::Done;
+  if (second == static_cast<unsigned char>(kEsc)) {
+    // Two Escapes: the first is the key; the second starts anew.
+    r.length = 1;
+    r.input = key(kEscape);
+    return r;
+  }
+  if (second == ' ') {
+    r.length = 2;
+    r.input = menu();  // Alt+Space
+    return r;
+  }
+  if (second < 0x20 || second == 0x7F) {
+    r.length = 2;  // Alt with a control key: nothing
+    return r;
+  }
+  // Alt with a character: the console's keys have no Alt forms.
+  InputChar c = chars_.next(bytes.substr(1));
+  if (c.status == InputChar::Status::Incomplete) {
+    r.parse = Parse::NeedMore;
+    return r;
+  }
+  r.length = 1 + std::max<std::size_t>(c.length, 1);
+  return r;
+}
+
+KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes, std::uint64_t nowMs) {
+  Result r;
+  std::size_t i = 2;
+  if (i >= bytes.size()) {
+    r.parse = Parse::NeedMore;
+    return r;
+  }
+  if (bytes[i] == 'M') {
+    // The old mouse report: ESC [ M, then button, column and row as bytes.
+    if (bytes.size() < 6) {
+      r.parse = Parse::NeedMore;
+      return r;
+    }
+    int button = static_cast<unsigned char>(bytes[3]) - 32;
+    int column = static_cast<unsigned char>(bytes[4]) - 33;
+    int row = static_cast<unsigned char>(bytes[5]) - 33;
+    r.parse = Parse::Done;
+    r.length = 6;
+    if ((button & 3) != 3 && !(button & 32) && !(button & 64)) {
+      r.input = mousePress(button & 3, column, row, nowMs);
+    }
+    return r;
+  }
+
+  char marker = 0;
+  if (bytes[i] >= 0x3C && bytes[i] <= 0x3F) marker = bytes[i++];
+  std::size_t paramStart = i;
+  while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+  std::size_t paramEnd = i;
+  char last = 0;
+  bool intermediates = false;
+  while (i < bytes.size()) {
+    char c = bytes[i];
+    if (c == '$' && !intermediates && marker == 0) {
+      last = '$';  // rxvt's shifted keys end in '$'
+      break;
+    }
+    if (c >= 0x20 && c <= 0x2F) {
+      intermediates = true;
+      ++i;
+      continue;
+    }
+    last = c;
+    break;
+  }
+  if (i >= bytes.size()) {
+    if (bytes.size() > kLongestSequence) {
+      r.parse = Parse::Done;  // no key is this long: drop it
+      r.length = bytes.size();
+    } else {
+      r.parse = Parse::NeedMore;
+    }
+    return r;
+  }
+  r.parse = Parse::Done;
+  if ((last < 0x40 || last > 0x7E) && last != '$') {
+    // Broken off by a byte that cannot be in it: drop what came so far.
+    r.length = i;
+    return r;
+  }
+  r.length = i + 1;
+  if (last == '[') {
+    // The linux console's function keys: ESC [ [ A is F1.
+    if (i + 1 >= bytes.size()) {
+      r.parse = Parse::NeedMore;
+      return r;
+    }
+    r.length = i + 2;
+    if (bytes[i + 1] == 'A') r.input = help();
+    return r;
+  }
+
+  std::vector<int> p = parameters(bytes.substr(paramStart, paramEnd - paramStart));
+  auto param = [&](std::size_t n, int fallback) {
+    return n < p.size() && p[n] != 0 ? p[n] : fallback;
+  };
+  int modifiers = param(1, 1);
+  bool shift = shiftIn(modifiers);
+
+  if (marker == '<') {
+    // SGR mouse report: button;column;row, M pressed, m released.
+    if (last == 'M' && !intermediates) {
+      int button = p.empty() ? 0 : p[0];
+      if (!(button & 32) && !(button & 64) && (button & 3) != 3) {
+        r.input = mousePress(button & 3, param(1, 1) - 1, param(2, 1) - 1, nowMs);
+      }
+    }
+    return r;
+  }
+  if (marker != 0 || intermediates) return r;  // replies and private forms
+
+  switch (last) {
+    case 'A': r.input = key(kUp); break;
+    case 'B': r.input = key(kDown); break;
+    case 'C': r.input = key(kRight); break;
+    case 'D': r.input = key(kLeft); break;
+    case 'H': r.input = homeKey(shift); break;
+    case 'Z': r.input = key(kTab); break;  // Shift+Tab
+    case 'P': r.input = help(); break;     // F1 with modifiers
+    case '~':
+      switch (param(0, 0)) {
+        case 1:
+        case 7: r.input = homeKey(shift); break;
+        case 2: r.input = key(kInsert); break;
+        case 3: r.input = key(kDelete); break;
+        case 11: r.input = help(); break;
+        case 21: r.input = menu(); break;
+        case 27: r.input = characterKey(param(2, 0), modifiers); break;
+        default: break;
+      }
+      break;
+    case '$':  // rxvt, with Shift
+      switch (param(0, 0)) {
+        case 2: r.input = key(kInsert); break;
+        case 3: r.input = key(kDelete); break;
+        case 7: r.input = key(kShiftHome); break;
+        default: break;
+      }
+      break;
+    case '^':  // rxvt, with Ctrl
+    case '@':  // rxvt, with Ctrl+Shift
+      switch (param(0, 0)) {
+        case 2: r.input = key(kInsert); break;
+        case 3: r.input = key(kDelete); break;
+        case 7: r.input = homeKey(last == '@'); break;
+        default: break;
+      }
+      break;
+    case 'u': r.input = characterKey(param(0, 0), modifiers); break;
+    default: break;
+  }
+  return r;
+}
+
+KeyDecoder::Result KeyDecoder::parseSs3(std::string_view bytes) const {
+  Result r;
+  std::size_t i = 2;
+  while (i < bytes.size() && i < 8 && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+  if (i >= bytes.size()) {
+    r.parse = Parse::NeedMore;
+    return r;
+  }
+  r.parse = Parse::Done;
+  char last = bytes[i];
+  if (last < 0x40 || last > 0x7E) {
+    r.length = 2;
+    return r;
+  }
+  r.length = i + 1;
+  std::vector<int> p = parameters(bytes.substr(2, i - 2));
+  int modifiers = p.back() != 0 ? p.back() : 1;
+  switch (last) {
+    case 'A': r.input = key(kUp); break;
+    case 'B': r.input = key(kDown); break;
+    case 'C': r.input = key(kRight); break;
+    case 'D': r.input = key(kLeft); break;
+    case 'H': r.input = homeKey(shiftIn(modifiers)); break;
+    case 'P': r.input = help(); break;
+    case 'M': r.input = key(kEnter); break;  // keypad Enter
+    case 'X': r.input = key('='); break;
+    default:
+      // The keypad in application mode: ESC O j .. ESC O y.
+      if (last >= 'j' && last <= 'y') {
+        static constexpr char kKeypad[] = "*+,-./0123456789";
+        r.input = key(static_cast<std::uint8_t>(kKeypad[last - 'j']));
+      }
+      break;
+  }
+  return r;
+}
+
+std::optional<DecodedInput> KeyDecoder::mousePress(int button, int column, int row,
+                                                   std::uint64_t nowMs) {
+  const Press& last = lastPress_;
+  bool second = last.button == button && last.row == row && std::abs(last.column - column) <= 1 &&
+                nowMs - last.at <= static_cast<std::uint64_t>(kDoubleClickMs);
+  if (second) {
+    lastPress_ = Press{};
+    return DecodedInput{DecodedInput::Kind::DoubleClick, 0};
+  }
+  lastPress_ = Press{button, column, row, nowMs};
+  return std::nullopt;
+}
+
+}  // namespace quorle::platform

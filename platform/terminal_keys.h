@@ -1,0 +1,102 @@
+#pragma once
+// The terminal's input bytes to the console's key codes.
+//
+// Characters come in the locale's character set and become CP932 bytes
+// (one or two codes); the keys that give no character come as escape
+// sequences (those terminfo names for this terminal, and the common xterm,
+// rxvt, linux-console and VT forms) and become the codes of the key table:
+// Home 0x0B, Shift+Home and Clear 0x0C, Left 0x1D, Right 0x1C, Up 0x1E,
+// Down 0x1F, Insert 0x12, Delete 0x04, Backspace 0x08. F1 is the help key,
+// F10 and Alt+Space open the copy menu. Every other key without a character
+// gives nothing. An Escape with nothing behind it for a short while is the
+// key Escape (0x1B).
+//
+// No terminal needed: bytes and the time they came in, decoded input out.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal_text.h"
+
+namespace quorle::platform {
+
+// What one key of the terminal does.
+struct KeyAction {
+  enum class Kind : std::uint8_t { Nothing, Code, Help, Menu };
+  Kind kind = Kind::Nothing;
+  std::uint8_t code = 0;
+  friend bool operator==(const KeyAction&, const KeyAction&) = default;
+};
+
+// A key sequence the terminal's description names (kcuu1, khome, kf1...).
+struct TerminalKey {
+  std::string sequence;
+  KeyAction action;
+};
+
+struct DecodedInput {
+  enum class Kind : std::uint8_t {
+    Key,          // code: one key code (a double-byte character is two)
+    Help,         // F1
+    Menu,         // the copy menu's key
+    Refused,      // a character CP932 cannot hold: beep, nothing queued
+    DoubleClick,  // a second press of a mouse button on the same cell
+  };
+  Kind kind = Kind::Key;
+  std::uint8_t code = 0;
+  friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
+};
+
+class KeyDecoder {
+ public:
+  static constexpr int kEscapeDelayMs = 50;
+  static constexpr int kDoubleClickMs = 500;
+
+  // `codeset` is the terminal's character set; `keys` the sequences of the
+  // terminal's description, tried before the built-in forms.
+  KeyDecoder(std::string_view codeset, std::vector<TerminalKey> keys,
+             int escapeDelayMs = kEscapeDelayMs);
+
+  // Bytes read at nowMs; what they complete is appended to `out`. Bytes
+  // that may still become more (a lone Escape, a cut sequence, the first
+  // bytes of a character) wait.
+  void feed(std::string_view bytes, std::uint64_t nowMs, std::vector<DecodedInput>& out);
+
+  // While bytes wait: the time at which they are decided.
+  std::optional<std::uint64_t> deadline() const;
+  // Decides waiting bytes whose time has come: a lone Escape becomes 0x1B,
+  // a cut sequence is dropped, the first bytes of a character are refused.
+  void expire(std::uint64_t nowMs, std::vector<DecodedInput>& out);
+
+ private:
+  enum class Parse { Done, NeedMore, NoMatch };
+  struct Result {
+    Parse parse = Parse::NoMatch;
+    std::size_t length = 0;
+    std::optional<DecodedInput> input;
+  };
+
+  void decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, bool decideNow);
+  Result matchTable(std::string_view bytes) const;
+  Result parseEscape(std::string_view bytes, std::uint64_t nowMs);
+  Result parseCsi(std::string_view bytes, std::uint64_t nowMs);
+  Result parseSs3(std::string_view bytes) const;
+  std::optional<DecodedInput> mousePress(int button, int column, int row, std::uint64_t nowMs);
+
+  InputCharConverter chars_;
+  std::vector<TerminalKey> keys_;
+  int escapeDelayMs_;
+  std::string pending_;
+  std::uint64_t pendingSince_ = 0;
+
+  struct Press {
+    int button = -1, column = 0, row = 0;
+    std::uint64_t at = 0;
+  };
+  Press lastPress_;
+};
+
+}  // namespace quorle::platform

@@ -1,0 +1,42 @@
+#pragma once
+// The window's own pictures over the console: the copy menu (the system
+// menu's "コピー" entries) and the help viewer's topic. Both are grids of CP932
+// cells the size of the visible screen, empty where the console shows.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/terminal_screen.h"
+
+namespace quorle::platform {
+
+// The copy menu while it is open.
+class CopyMenu {
+ public:
+  enum class Entry { Text, Picture };
+  enum class Outcome {
+    Stay,    // the selection may have moved
+    Close,   // closed without a choice
+    Choose,  // closed with entry() chosen
+    Refuse,  // no such key in the menu: beep
+  };
+
+  // A key code of the console's table (arrows 0x1E/0x1F, Enter 0x0D,
+  // Escape 0x1B, the letters of the entries).
+  Outcome key(std::uint8_t code);
+  Entry entry() const { return selected_; }
+
+ private:
+  Entry selected_ = Entry::Text;
+};
+
+// The menu drawn at the top-left of a visible area of columns x rows.
+CellGrid copyMenuOverlay(int columns, int rows, CopyMenu::Entry selected);
+
+// A help topic in a framed box over the visible area: the title in a bar,
+// the text wrapped at the box's width (a double-byte character is never
+// split), what does not fit cut off with "...".
+CellGrid helpOverlay(int columns, int rows, std::string_view titleCp932,
+                     std::string_view textCp932);
+
+}  // namespace quorle::platform

@@ -1,0 +1,301 @@
+#include "platform/terminal_text.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <optional>
+#include <stdexcept>
+
+#include "runtime/encoding.h"
+
+namespace quorle::platform {
+namespace {
+
+enum class Outcome { Ok, Incomplete, Invalid };
+
+constexpr bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+std::string upperAlnum(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CharsetKind charsetKind(std::string_view codeset) {
+  std::string name = upperAlnum(codeset);
+  if (name == "UTF8") return CharsetKind::Utf8;
+  if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "MSKANJI" ||
+      name == "WINDOWS31J" || name == "IBM943") {
+    return CharsetKind::ShiftJis;
+  }
+  if (name == "EUCJP" || name == "EUCJPMS" || name == "EUCJPWIN" || name == "EUCJPOPEN") {
+    return CharsetKind::EucJp;
+  }
+  return CharsetKind::Other;
+}
+
+bool isEastAsianWide(char32_t cp) {
+  struct Range {
+    char32_t first, last;
+  };
+  // The Wide and Fullwidth blocks that CP932's characters fall in (and their
+  // neighbours in the same blocks).
+  static constexpr Range kWide[] = {
+      {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF},
+      {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+      {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x3FFFD},
+  };
+  return std::any_of(std::begin(kWide), std::end(kWide),
+                     [cp](const Range& r) { return cp >= r.first && cp <= r.last; });
+}
+
+// ---------------------------------------------------------------------------
+
+struct IconvHandle {
+  IconvHandle(std::string_view to, std::string_view from) {
+    std::string toName(to), fromName(from);
+    cd = iconv_open(toName.c_str(), fromName.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error("no conversion from " + fromName + " to " + toName);
+    }
+  }
+  ~IconvHandle() { iconv_close(cd); }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+
+  // Converts all of `in` (a few bytes: one character) into `out`.
+  Outcome run(std::string_view in, std::string& out) const {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char buffer[64];
+    char* src = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    char* dst = buffer;
+    std::size_t room = sizeof buffer;
+    std::size_t r = iconv(cd, &src, &left, &dst, &room);
+    int error = errno;
+    if (r != static_cast<std::size_t>(-1)) iconv(cd, nullptr, nullptr, &dst, &room);
+    out.assign(buffer, static_cast<std::size_t>(dst - buffer));
+    if (r == static_cast<std::size_t>(-1)) {
+      return error == EINVAL ? Outcome::Incomplete : Outcome::Invalid;
+    }
+    return Outcome::Ok;
+  }
+
+  iconv_t cd;
+};
+
+namespace {
+
+// The one code point of a UTF-32LE conversion, or nothing.
+std::optional<char32_t> onlyCodePoint(const std::string& u32) {
+  if (u32.size() != 4) return std::nullopt;
+  auto byte = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(u32[i])); };
+  return byte(0) | (byte(1) << 8) | (byte(2) << 16) | (byte(3) << 24);
+}
+
+}  // namespace
+
+struct CellTextConverter::Iconv : IconvHandle {
+  using IconvHandle::IconvHandle;
+};
+
+CellTextConverter::CellTextConverter(std::string_view codeset)
+    : kind_(charsetKind(codeset)),
+      toLocale_(std::make_unique<Iconv>(codeset, "CP932")),
+      toUtf32_(std::make_unique<Iconv>("UTF-32LE", "CP932")) {}
+
+CellTextConverter::~CellTextConverter() = default;
+
+Glyph CellTextConverter::convert(std::string_view cp932, int cells) const {
+  Glyph none;
+  std::string u32, local;
+  if (toUtf32_->run(cp932, u32) != Outcome::Ok) return none;
+  std::optional<char32_t> cp = onlyCodePoint(u32);
+  if (!cp || isControl(*cp)) return none;
+  if (toLocale_->run(cp932, local) != Outcome::Ok) return none;
+  if (local.empty() || local.size() > Glyph{}.bytes.size()) return none;
+  auto lead = static_cast<unsigned char>(local[0]);
+
+  bool fits = false;
+  bool mayDisagree = false;
+  if (cells == 1) {
+    switch (kind_) {
+      case CharsetKind::Utf8:
+        fits = (*cp >= 0x20 && *cp <= 0x7E) || (*cp >= 0xFF61 && *cp <= 0xFF9F);
+        break;
+      case CharsetKind::EucJp:
+        fits = local.size() == 1 || (local.size() == 2 && lead == 0x8E);
+        break;
+      case CharsetKind::ShiftJis:
+      case CharsetKind::Other:
+        fits = local.size() == 1;
+        break;
+    }
+  } else {
+    mayDisagree = !isEastAsianWide(*cp);
+    switch (kind_) {
+      case CharsetKind::Utf8:
+        fits = true;
+        break;
+      case CharsetKind::ShiftJis:
+        fits = local.size() == 2;
+        break;
+      case CharsetKind::EucJp:
+        fits = (local.size() == 2 && lead != 0x8E) || (local.size() == 3 && lead == 0x8F);
+        break;
+      case CharsetKind::Other:
+        // One column or two: placed explicitly, the screen keeps both cells.
+        fits = local.size() <= 2;
+        mayDisagree = true;
+        break;
+    }
+  }
+  if (!fits) return none;
+  Glyph g;
+  std::copy(local.begin(), local.end(), g.bytes.begin());
+  g.size = static_cast<std::uint8_t>(local.size());
+  g.mayDisagree = mayDisagree;
+  return g;
+}
+
+const Glyph& CellTextConverter::single(std::uint8_t byte) {
+  if (!singleKnown_[byte]) {
+    singleKnown_[byte] = true;
+    // Controls, DEL and bytes that are no character by themselves (lead
+    // bytes, 0x80, 0xA0, 0xFD..0xFF) stay without a glyph.
+    bool character = (byte >= 0x20 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xDF);
+    if (character) {
+      char b = static_cast<char>(byte);
+      singles_[byte] = convert(std::string_view(&b, 1), 1);
+    }
+  }
+  return singles_[byte];
+}
+
+const Glyph& CellTextConverter::pair(std::uint8_t lead, std::uint8_t trail) {
+  static const Glyph kNone;
+  if (!isLeadByte(lead) || !isTrailByte(trail)) return kNone;
+  if (pairs_.empty()) {
+    pairs_.resize(124 * 256);
+    pairKnown_.resize(124 * 256);
+  }
+  std::size_t index = static_cast<std::size_t>(lead - 0x81) * 256 + trail;
+  if (!pairKnown_[index]) {
+    pairKnown_[index] = true;
+    const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    pairs_[index] = convert(std::string_view(bytes, 2), 2);
+  }
+  return pairs_[index];
+}
+
+std::string CellTextConverter::sanitised(std::string_view cp932, char replacement,
+                                         bool keepNewlines) {
+  std::string out;
+  for (std::size_t i = 0; i < cp932.size(); ++i) {
+    auto b = static_cast<std::uint8_t>(cp932[i]);
+    if (keepNewlines && (b == 0x0A || b == 0x0D)) {
+      if (b == 0x0A) out.push_back('\n');
+      continue;
+    }
+    if (isLeadByte(b) && i + 1 < cp932.size() &&
+        isTrailByte(static_cast<std::uint8_t>(cp932[i + 1]))) {
+      const Glyph& g = pair(b, static_cast<std::uint8_t>(cp932[i + 1]));
+      if (g.shown()) {
+        out += g.text();
+      } else {
+        out.push_back(replacement);
+        out.push_back(replacement);
+      }
+      ++i;
+      continue;
+    }
+    const Glyph& g = single(b);
+    if (g.shown()) {
+      out += g.text();
+    } else {
+      out.push_back(replacement);
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+
+struct InputCharConverter::Iconv : IconvHandle {
+  using IconvHandle::IconvHandle;
+};
+
+InputCharConverter::InputCharConverter(std::string_view codeset)
+    : toUtf32_(std::make_unique<Iconv>("UTF-32LE", codeset)),
+      toCp932_(std::make_unique<Iconv>("CP932", "UTF-32LE")) {}
+
+InputCharConverter::~InputCharConverter() = default;
+
+InputChar InputCharConverter::next(std::string_view bytes) {
+  InputChar result;
+  if (bytes.empty()) {
+    result.status = InputChar::Status::Incomplete;
+    return result;
+  }
+  auto first = static_cast<unsigned char>(bytes[0]);
+  if (first >= 0x20 && first <= 0x7E) {
+    // ASCII is the same in every set the terminal may use.
+    result.status = InputChar::Status::Ok;
+    result.length = 1;
+    result.cp932.assign(1, static_cast<char>(first));
+    return result;
+  }
+
+  constexpr std::size_t kLongest = 6;
+  std::string u32;
+  for (std::size_t length = 1; length <= std::min(bytes.size(), kLongest); ++length) {
+    Outcome o = toUtf32_->run(bytes.substr(0, length), u32);
+    if (o == Outcome::Incomplete) {
+      if (length == bytes.size()) {
+        result.status = InputChar::Status::Incomplete;
+        return result;
+      }
+      continue;
+    }
+    if (o == Outcome::Invalid || u32.size() != 4) {
+      result.status = InputChar::Status::Invalid;
+      result.length = 1;
+      return result;
+    }
+    result.length = length;
+    std::optional<char32_t> cp = onlyCodePoint(u32);
+    std::string cp932;
+    bool ok = cp && !isControl(*cp) && toCp932_->run(u32, cp932) == Outcome::Ok;
+    if (ok) {
+      // One character of the console: a printable single byte, or a lead
+      // and a trail byte.
+      auto b0 = cp932.empty() ? 0 : static_cast<std::uint8_t>(cp932[0]);
+      if (cp932.size() == 1) {
+        ok = (b0 >= 0x20 && b0 <= 0x7E) || (b0 >= 0xA1 && b0 <= 0xDF);
+      } else {
+        ok = cp932.size() == 2 && isLeadByte(b0) &&
+             isTrailByte(static_cast<std::uint8_t>(cp932[1]));
+      }
+    }
+    if (!ok) {
+      result.status = InputChar::Status::Unmappable;
+      return result;
+    }
+    result.status = InputChar::Status::Ok;
+    result.cp932 = std::move(cp932);
+    return result;
+  }
+  result.status = InputChar::Status::Invalid;
+  result.length = 1;
+  return result;
+}
+
+}  // namespace quorle::platform

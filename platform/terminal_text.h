@@ -1,0 +1,107 @@
+#pragma once
+// Between the console's CP932 bytes and the terminal's character set, which
+// is the locale's (nl_langinfo(CODESET)): UTF-8, Shift-JIS, EUC-JP, or a
+// plain single-byte set such as ASCII in the C locale.
+//
+// A cell of the grid is either one byte (ASCII, half-width katakana: one
+// cell) or a lead and trail byte (a double-byte character: two cells).
+// What cannot be shown as exactly that many terminal columns, and every
+// control byte, is no glyph: the screen draws a placeholder per cell
+// instead, so nothing but the program's own controls reaches the terminal.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorle::platform {
+
+enum class CharsetKind { Utf8, ShiftJis, EucJp, Other };
+CharsetKind charsetKind(std::string_view codeset);
+
+// Whether a code point is East Asian Wide or Fullwidth, the characters
+// every terminal draws two columns wide. The others that CP932 holds as
+// double-byte characters (Greek, Cyrillic, box drawing, "①", "○", ...) are
+// ambiguous: one column in some terminals, two in others.
+bool isEastAsianWide(char32_t codePoint);
+
+// CP932 trail bytes: 0x40..0x7E and 0x80..0xFC.
+constexpr bool isTrailByte(std::uint8_t b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+// How one character of the grid goes to the terminal.
+struct Glyph {
+  std::array<char, 7> bytes{};  // in the terminal's character set
+  std::uint8_t size = 0;        // 0: nothing to show (draw placeholders)
+  // The terminal may give the character another width than its cells (an
+  // ambiguous-width character): the screen places it explicitly.
+  bool mayDisagree = false;
+
+  bool shown() const { return size != 0; }
+  std::string_view text() const { return std::string_view(bytes.data(), size); }
+};
+
+// CP932 cells to glyphs of one character set; results are cached.
+class CellTextConverter {
+ public:
+  explicit CellTextConverter(std::string_view codeset);
+  ~CellTextConverter();
+  CellTextConverter(const CellTextConverter&) = delete;
+  CellTextConverter& operator=(const CellTextConverter&) = delete;
+
+  CharsetKind kind() const { return kind_; }
+
+  // A character of one byte and one cell.
+  const Glyph& single(std::uint8_t byte);
+  // A character of a lead and a trail byte and two cells.
+  const Glyph& pair(std::uint8_t lead, std::uint8_t trail);
+
+  // CP932 text for places outside the grid (the title, messages on stderr):
+  // each character converted, each byte that is no printable character
+  // replaced by `replacement`; LF kept when keepNewlines is set.
+  std::string sanitised(std::string_view cp932, char replacement = '?', bool keepNewlines = false);
+
+ private:
+  struct Iconv;
+  Glyph convert(std::string_view cp932, int cells) const;
+
+  CharsetKind kind_;
+  std::unique_ptr<Iconv> toLocale_, toUtf32_;
+  std::array<Glyph, 256> singles_{};
+  std::array<bool, 256> singleKnown_{};
+  std::vector<Glyph> pairs_;  // (lead - 0x81) * 256 + trail, filled on first use
+  std::vector<bool> pairKnown_;
+};
+
+// One character typed in the terminal's character set, as CP932.
+struct InputChar {
+  enum class Status {
+    Ok,          // cp932 holds one character (one or two bytes)
+    Incomplete,  // the bytes so far start a character; more must come
+    Invalid,     // not a character of the set: drop `length` bytes
+    Unmappable,  // a character CP932 lacks: drop `length` bytes, beep
+  };
+  Status status = Status::Invalid;
+  std::size_t length = 0;
+  std::string cp932;
+};
+
+class InputCharConverter {
+ public:
+  explicit InputCharConverter(std::string_view codeset);
+  ~InputCharConverter();
+  InputCharConverter(const InputCharConverter&) = delete;
+  InputCharConverter& operator=(const InputCharConverter&) = delete;
+
+  // The first character of the bytes (which start with a byte 0x20 or above).
+  InputChar next(std::string_view bytes);
+
+ private:
+  struct Iconv;
+  std::unique_ptr<Iconv> toUtf32_, toCp932_;
+};
+
+}  // namespace quorle::platform
