@@ -1,0 +1,140 @@
+// quorle: the program's start. Makes the terminal window, the console and
+// the run state, wires them together, runs the editor dialogue and turns its
+// end into the exit status.
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/help_file.h"
+#include "dialogue/editor_dialogue.h"
+#include "platform/stderr_report.h"
+#include "platform/terminal_text.h"
+#include "platform/terminal_window.h"
+#include "runtime/message_library.h"
+#include "runtime/run_state.h"
+#include "store/question_file.h"
+
+#ifndef QUORLE_VERSION
+#define QUORLE_VERSION "unknown"
+#endif
+
+namespace {
+
+// Exit statuses of the start itself; the run's own are RunState's.
+constexpr int kExitUsage = 2;
+constexpr int kExitInternal = 1;
+
+constexpr std::string_view kUsage = "usage: quorle\n";
+constexpr std::string_view kHelp =
+    "usage: quorle\n"
+    "\n"
+    "Edits the question sets of a riddle quiz in this terminal. quorle takes no\n"
+    "arguments: it asks for the base name of the question set when it starts, and\n"
+    "keeps the set in the eight files NAME.Q, NAME.S1 to NAME.S5, NAME.A and NAME.NO.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "See quorle(1).\n";
+
+// The program file's name without directory and extension (everything from
+// the first "."), as the window's title and the report's caption use it.
+std::string programName(const char* argv0) {
+  std::string_view name = argv0 != nullptr ? argv0 : "";
+  if (std::size_t slash = name.find_last_of('/'); slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
+  }
+  name = name.substr(0, name.find('.'));
+  return name.empty() ? std::string("quorle") : std::string(name);
+}
+
+// Text in the locale's character set as CP932, for the window: characters
+// CP932 lacks, bytes that are no character and control bytes become "?".
+std::string localeToCp932(std::string_view text) {
+  quorle::platform::InputCharConverter converter(nl_langinfo(CODESET));
+  std::string out;
+  while (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first < 0x20 || first == 0x7F) {
+      out += '?';
+      text.remove_prefix(1);
+      continue;
+    }
+    const quorle::platform::InputChar c = converter.next(text);
+    out += c.status == quorle::platform::InputChar::Status::Ok ? c.cp932 : std::string("?");
+    text.remove_prefix(std::clamp<std::size_t>(c.length, 1, text.size()));
+  }
+  return out;
+}
+
+void say(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int runEditor(const std::string& name) {
+  std::optional<quorle::platform::TerminalWindow> window;
+  try {
+    window.emplace(name);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "quorle: %s\n", e.what());
+    return kExitUsage;
+  }
+
+  quorle::RunState run;
+  quorle::Console console(*window, run);
+  quorle::QuestionFiles files;
+  quorle::MessageLibrary messages = quorle::MessageLibrary::forThisProgram();
+  quorle::HelpFile help = quorle::HelpFile::forThisProgram();
+  quorle::platform::StderrReporter fallback;
+
+  run.setEventPump(&console);
+  run.setConsole(&console);
+  run.setFileCloser(&files);
+  run.setMessages(&messages);
+  run.setFallback(&fallback);
+  run.setCaption(name + ".EXE");
+  console.setHelpSource(&help);
+
+  quorle::EditorDialogue dialogue(console, run, files);
+  return run.run([&] { dialogue.run(); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+
+  if (argc > 1) {
+    const std::string_view option = argv[1];
+    if (argc == 2 && option == "--help") {
+      say(stdout, kHelp);
+      return 0;
+    }
+    if (argc == 2 && option == "--version") {
+      say(stdout, "quorle " QUORLE_VERSION "\n");
+      return 0;
+    }
+    say(stderr, kUsage);
+    return kExitUsage;
+  }
+
+  // Everything the run made is gone (the terminal given back) before a
+  // fault of the program itself is told on the standard error.
+  try {
+    return runEditor(localeToCp932(programName(argc > 0 ? argv[0] : nullptr)));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorle: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "quorle: internal error\n");
+  }
+  return kExitInternal;
+}
