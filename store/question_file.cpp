@@ -310,7 +310,7 @@ struct QuestionFiles::State {
     return false;
   }
 
-  void checkOpening(std::string_view name, int number);
+  std::unique_ptr<OpenFile> checkOpening(std::string_view name, int number);
   int openError(int err, const std::string& name, Action action);
   int openLocked(const std::string& name, int flags, int lockOperation, Action action);
   void registerFile(int number, std::unique_ptr<OpenFile> file) {
@@ -326,7 +326,7 @@ struct QuestionFiles::State {
 };
 
 // The checks every open makes before it asks the file system, in order.
-void QuestionFiles::State::checkOpening(std::string_view name, int number) {
+std::unique_ptr<OpenFile> QuestionFiles::State::checkOpening(std::string_view name, int number) {
   if (number < 1 || number > kHighestFileNumber) raiseError(kErrorBadFileNumber);
   if (name.size() >= kNameLimit) raiseError(kErrorBadFileName);
   if (files[static_cast<std::size_t>(number)]) raiseError(kErrorAlreadyOpen);
@@ -342,9 +342,11 @@ void QuestionFiles::State::checkOpening(std::string_view name, int number) {
       raiseError(kErrorBadOption);
     option = true;
   }
-  // (Running out of memory for the bookkeeping, error 7, is caught around
-  // each operation.)
+  // The bookkeeping (running out of memory for it is error 7, caught
+  // around each operation).
+  auto file = std::make_unique<OpenFile>();
   if (option) raiseError(kErrorBadFileMode);
+  return file;
 }
 
 int QuestionFiles::State::openError(int err, const std::string& name, Action action) {
@@ -488,8 +490,7 @@ QuestionFiles::~QuestionFiles() { closeAll(); }
 void QuestionFiles::openAppend(std::string_view nameView, int number) {
   withMemory([&] {
     State& s = *state_;
-    s.checkOpening(nameView, number);
-    auto file = std::make_unique<OpenFile>();
+    auto file = s.checkOpening(nameView, number);
     const std::string name(nameView);
     // Others may read the file meanwhile but not write it: the exclusive
     // lock keeps every other quorle out.
@@ -519,8 +520,7 @@ void QuestionFiles::openAppend(std::string_view nameView, int number) {
 void QuestionFiles::openRead(std::string_view nameView, int number) {
   withMemory([&] {
     State& s = *state_;
-    s.checkOpening(nameView, number);
-    auto file = std::make_unique<OpenFile>();
+    auto file = s.checkOpening(nameView, number);
     const std::string name(nameView);
     // Others may read and write the file meanwhile; the shared lock only
     // keeps out another quorle that appends to it or replaces it.
@@ -676,10 +676,7 @@ void QuestionFiles::checkReplaceable(std::string_view nameView) {
     // writable, and (in a sticky directory) when we own the file or the
     // directory.
     const std::string dir = directoryOf(name);
-    if (s.fs.access(dir, W_OK | X_OK) != 0) {
-      const int err = errno;
-      raiseError(err == EROFS ? kErrorAccessDenied : errorFor(err, Action::Remove));
-    }
+    if (s.fs.access(dir, W_OK | X_OK) != 0) raiseError(errorFor(errno, Action::Remove));
     struct stat info;
     if (s.fs.stat(name, &info) != 0) raiseError(errorFor(errno, Action::Remove));
     if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied);
@@ -699,8 +696,7 @@ void QuestionFiles::checkReplaceable(std::string_view nameView) {
 void QuestionFiles::openReplacement(std::string_view nameView, int number) {
   withMemory([&] {
     State& s = *state_;
-    s.checkOpening(nameView, number);
-    auto file = std::make_unique<OpenFile>();
+    auto file = s.checkOpening(nameView, number);
     const std::string name(nameView);
     const auto [dir, base] = splitName(name);
     const HeldFile* held = nullptr;
