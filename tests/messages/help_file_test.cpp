@@ -128,9 +128,11 @@ TEST(HelpFilePlaces, CandidatesFollowTheExecutable) {
 }
 
 // The help file that is installed: a topic for every error quorle can raise,
-// all in CP932, every line within the help viewer's width.
+// all in CP932, each within what the help viewer shows over the 80 x 24
+// console without cutting (72 columns, 18 lines of text).
 TEST(ShippedHelpFile, HasATopicForEveryRaisableError) {
   constexpr std::size_t kViewerColumns = 72;
+  constexpr int kViewerLines = 18;
   HelpFile help({quorle::testing::kShippedHelpFile});
   for (int number : {5, 6, 7, 9, 10, 15, 27, 51, 52, 53, 54, 55, 57, 63, 65, 66, 67, 71, 72, 73,
                      75, 82, 89, 1000}) {
@@ -141,9 +143,11 @@ TEST(ShippedHelpFile, HasATopicForEveryRaisableError) {
     EXPECT_FALSE(topic->second.empty());
     EXPECT_LE(topic->first.size(), kViewerColumns);
     std::istringstream lines(topic->second);
-    for (std::string line; std::getline(lines, line);) {
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
       EXPECT_LE(line.size(), kViewerColumns) << quorle::cp932ToUtf8(line);
     }
+    EXPECT_LE(count, kViewerLines);
     // The title names the error the user sees.
     EXPECT_NE(quorle::cp932ToUtf8(topic->first).find(std::to_string(number)), std::string::npos);
   }
