@@ -29,12 +29,13 @@ class QuestionFiles : public FileCloser {
   void closeAll();
   void deleteFile(std::string_view name);
 
-  void closeAllFiles() override { closeAll(); }
-
-  // --- the steps of a save that never loses the set on disk ---
   // The number is open for reading (50, 57, 51 otherwise): a load tests the
   // file before the table entry it reads into.
   void checkReadable(int number);
+
+  void closeAllFiles() override { closeAll(); }
+
+  // --- the steps of a save that never loses the set on disk ---
   // The checks of deleteFile (55, 63, 52, 75 when the file could not be
   // removed or replaced), without removing anything. The file is then held
   // against other quorles until the save ends.
