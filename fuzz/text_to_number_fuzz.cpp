@@ -128,10 +128,11 @@ bool fitsTarget(long double value, long double result, bool single) {
   return std::fabs(result - value) <= std::fabs(value) * relative;
 }
 
-// Beyond the largest value of the precision: an overflow is right.
+// Beyond the largest value of the precision by half a unit of its last
+// place (nearest rounding goes past it): an overflow is right.
 bool overflows(long double value, bool single) {
   const long double max = single ? FLT_MAX : DBL_MAX;
-  const long double slack = single ? 0x1p-24L : 0x1p-53L;
+  const long double slack = single ? 0x1p-25L : 0x1p-54L;
   return std::fabs(value) >= max * (1 + slack) * (1 - 0x1p-60L);
 }
 

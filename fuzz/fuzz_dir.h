@@ -1,0 +1,50 @@
+#pragma once
+// A directory of its own for each fuzzing process, made at start, made the
+// current directory (the family's names are relative, as typed), and removed
+// at exit.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace quorle::fuzz {
+
+inline std::string& fuzzDir() {
+  static std::string dir;
+  return dir;
+}
+
+inline void enterFuzzDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string dir = std::string(base && *base ? base : "/tmp") + "/quorle-fuzz-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr || ::chdir(dir.c_str()) != 0) {
+    std::perror("quorle fuzz: temporary directory");
+    std::abort();
+  }
+  fuzzDir() = dir;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(fuzzDir(), ignored);
+  });
+}
+
+inline void writeFile(const std::string& name, std::string_view bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::perror(("quorle fuzz: writing " + name).c_str());
+    std::abort();
+  }
+}
+
+inline std::string readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace quorle::fuzz

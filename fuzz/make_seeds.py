@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the store's fuzz targets (fuzz/corpus/read_line,
+fuzz/corpus/load) from the families the store's tests load: three questions,
+files one or two lines short, extra lines, an empty line, no end markers, an
+empty count file, a missing file, 301 questions, a line of 32768 bytes, a set
+that fills the string space. Run it from anywhere; it rewrites the seeds."""
+
+import hashlib
+import os
+import shutil
+
+here = os.path.dirname(os.path.abspath(__file__))
+Z = b"\x1a"
+
+
+def sj(text):
+    return text.encode("cp932")
+
+
+THREE = [
+    [b"ABC", sj("①a"), sj("②b"), sj("③c"), sj("④d"), sj("⑤e"), b"1"],
+    [sj("なぞなぞ、\"二\"問目 "), sj("①x"), sj("②y"), sj("③z"), b"", sj("⑤w"), b"5"],
+    [b"Q3", b"1", b"2", b"3", b"4", b"5", b"3"],
+]
+
+
+def family_of(questions):
+    fam = [b"".join(q[t] + b"\r\n" for q in questions) + Z for t in range(7)]
+    fam.append(b" %d\r\n" % len(questions) + Z)
+    return fam
+
+
+def families():
+    out = {}
+    out["three"] = family_of(THREE)
+    f = family_of(THREE); f[3] = sj("③c") + b"\r\n" + sj("③z") + b"\r\n" + Z; out["s3-one-short"] = f
+    f = family_of(THREE); f[3] = sj("③c") + b"\r\n" + Z; out["s3-two-short"] = f
+    f = family_of(THREE); f[6] = b"1\r\n5\r\n3\r\nextra\r\nmore\r\n" + Z; out["a-extra"] = f
+    f = family_of(THREE); f[0] = b"ABC\r\n\r\nQ3\r\n" + Z; out["q-empty-line"] = f
+    out["no-markers"] = [x[:-1] for x in family_of(THREE)]
+    f = family_of(THREE); f[7] = b""; out["empty-count"] = f
+    f = family_of(THREE[:1]); f[1] = None; out["s1-missing"] = f
+    f = family_of(THREE); f[1] = None; out["s1-missing-three"] = f
+    out["new-name"] = [None] * 8
+    out["301"] = family_of([[b"q", b"1", b"2", b"3", b"4", b"5", b"a"]] * 301)
+    f = family_of(THREE); f[2] = b"x" * 32768 + b"\r\n" + Z; out["long-line"] = f
+    f = family_of(THREE); f[2] = b"y" * 32767 + b"\r\n" + Z; out["longest-line"] = f
+    f = family_of(THREE); f[0] = b"a\rb\nc\x00d\x1ae\r\n\x1a\x1a"; out["odd-bytes"] = f
+    for name, repeat in (("space-edge", 15), ("space-over", 16)):
+        big = [[sj("なぞなぞ") * repeat, sj("①こたえ") * 3, sj("②あ"), sj("③い"), sj("④う"),
+                sj("⑤え"), b"2"]]
+        out[name] = family_of(big * 300)
+    return out
+
+
+def load_seed(fam):
+    """One input of the load target: the eight files as backslash-ended
+    strings (FuzzedDataProvider's ConsumeRandomLengthString), the last file the
+    rest, and one byte per file at the end saying whether it exists."""
+    body = b""
+    for i, f in enumerate(fam):
+        data = f if f is not None else b""
+        if i < 7:
+            body += data.replace(b"\\", b"\\\\") + b"\\X"
+        else:
+            body += data
+    presence = bytes(1 if f is not None else 0 for f in fam)
+    return body + presence[::-1]
+
+
+def write(dirname, name, data):
+    path = os.path.join(here, "corpus", dirname)
+    os.makedirs(path, exist_ok=True)
+    with open(os.path.join(path, name), "wb") as out:
+        out.write(data)
+
+
+for d in ("load", "read_line"):
+    shutil.rmtree(os.path.join(here, "corpus", d), ignore_errors=True)
+for name, fam in families().items():
+    write("load", name, load_seed(fam))
+    for f in fam:
+        if f:  # each distinct file once
+            write("read_line", hashlib.sha1(f).hexdigest()[:12], f)
