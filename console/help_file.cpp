@@ -111,7 +111,7 @@ std::optional<HelpTopic> HelpFile::findTopic(std::string_view fileText, int topi
   return found;
 }
 
-std::optional<std::pair<std::string, std::string>> HelpFile::helpTopic(int errorNumber) {
+std::optional<std::pair<std::string, std::string>> HelpFile::readTopic(int errorNumber) const {
   for (const auto& path : candidates_) {
     if (!path.is_absolute()) continue;
     auto text = readWholeFile(path);
@@ -120,13 +120,19 @@ std::optional<std::pair<std::string, std::string>> HelpFile::helpTopic(int error
     // not looked for elsewhere.
     auto topic = findTopic(*text, topicNumber(errorNumber));
     if (!topic) return std::nullopt;
-    try {
-      return std::pair{utf8ToCp932(topic->title), utf8ToCp932(topic->text)};
-    } catch (const std::exception&) {
-      return std::nullopt;  // a character CP932 lacks, or text that is not UTF-8
-    }
+    return std::pair{utf8ToCp932(topic->title), utf8ToCp932(topic->text)};
   }
   return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> HelpFile::helpTopic(int errorNumber) {
+  // A character CP932 lacks, text that is not UTF-8, or no memory to read
+  // the file: no topic, and F1 does nothing.
+  try {
+    return readTopic(errorNumber);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace quorle

@@ -53,6 +53,8 @@ class HelpFile final : public HelpSource {
   std::optional<std::pair<std::string, std::string>> helpTopic(int errorNumber) override;
 
  private:
+  std::optional<std::pair<std::string, std::string>> readTopic(int errorNumber) const;
+
   std::vector<std::filesystem::path> candidates_;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <exception>
 #include <memory>
 
 // The installed library's folder, seen from the folder of the executable; the
@@ -75,6 +76,16 @@ MessageLibrary MessageLibrary::forThisProgram() {
 }
 
 std::optional<std::string> MessageLibrary::lookupErrorMessage(int number, std::size_t bufferSize) {
+  // The report may be the one of error 7: a buffer that cannot be had leaves
+  // out the message line like any other missing piece.
+  try {
+    return lookup(number, bufferSize);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> MessageLibrary::lookup(int number, std::size_t bufferSize) const {
   if (bufferSize == 0) return std::nullopt;
   LibraryHandle library = loadFirst(candidates_);
   if (!library) return std::nullopt;

@@ -56,6 +56,8 @@ class MessageLibrary final : public MessageSource {
   std::optional<std::string> lookupErrorMessage(int number, std::size_t bufferSize) override;
 
  private:
+  std::optional<std::string> lookup(int number, std::size_t bufferSize) const;
+
   std::vector<std::filesystem::path> candidates_;
 };
 

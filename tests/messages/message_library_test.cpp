@@ -2,6 +2,7 @@
 // missing library, a missing function or a missing text give.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ TEST(MessageLibrary, MissingPiecesLeaveOutTheMessage) {
       {"number without text", {kMessagesLibrary}, 8, 126},
       {"buffer too small for one character", {kMessagesLibrary}, 75, 2},
       {"no buffer", {kMessagesLibrary}, 75, 0},
+      {"a buffer that cannot be had", {kMessagesLibrary}, 75, SIZE_MAX},
       {"a file that is no library", {quorle::testing::kShippedHelpFile}, 75, 126},
   };
   for (const Case& c : cases) {
