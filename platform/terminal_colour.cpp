@@ -15,6 +15,13 @@ constexpr std::array<Rgb, 16> kVga = {{
     {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 }};
 
+// An eight-colour terminal shows its colours brighter than the VGA's dark
+// half (these are xterm's): matching against them keeps each colour's hue.
+constexpr std::array<Rgb, 8> kEight = {{
+    {0, 0, 0}, {205, 0, 0}, {0, 205, 0}, {205, 205, 0},
+    {0, 0, 238}, {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
+}};
+
 constexpr std::array<std::uint8_t, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
 int paletteSize(ColourMode mode) {
@@ -59,6 +66,7 @@ Rgb paletteColour(ColourMode mode, int index) {
     auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
     return Rgb{grey, grey, grey};
   }
+  if (mode == ColourMode::Palette8) return kEight[static_cast<std::size_t>(index & 7)];
   return kVga[static_cast<std::size_t>(index & 15)];
 }
 

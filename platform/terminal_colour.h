@@ -20,7 +20,7 @@ ColourMode chooseColourMode(int colours, bool canSetColours, bool directCapabili
 
 // The palette's colours as the terminal is expected to show them: xterm's
 // 256-colour cube and grey ramp (16..255) for Palette256, the VGA colours
-// for the 16 and 8 colour sets.
+// for the 16-colour set, xterm's eight for the 8-colour set.
 Rgb paletteColour(ColourMode mode, int index);
 
 // The nearest palette index to a colour. When that is `avoid` (the paper's

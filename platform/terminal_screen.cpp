@@ -221,30 +221,45 @@ void Renderer::moveTo(int row, int column, std::string& out) {
   cursor_ = std::make_pair(row, column);
 }
 
+namespace {
+
+// How a cell's paper looks on the terminal: all a blank shows.
+bool samePaper(const TerminalStyle& a, const TerminalStyle& b) {
+  switch (a.mode) {
+    case ColourMode::Direct: return a.paper == b.paper;
+    case ColourMode::Monochrome: return a.reverse == b.reverse;
+    default: return a.paperIndex == b.paperIndex;
+  }
+}
+
+}  // namespace
+
 void Renderer::setStyle(const ScreenCell& cell, std::string& out) {
-  Style wanted{cell.ink, cell.paper, cell.underline};
+  TerminalStyle wanted = terminalStyle(caps_.colours, cell.ink, cell.paper, cell.underline);
   if (style_ && *style_ == wanted) return;
+  // A blank needs only its paper: the ink of the characters around it stays.
+  bool blank = cell.kind == ScreenCell::Kind::Narrow && cell.view() == " " && !cell.underline;
+  if (style_ && blank && !style_->underline && samePaper(*style_, wanted)) return;
   out += caps_.resetAttributes;
-  TerminalStyle s = terminalStyle(caps_.colours, cell.ink, cell.paper, cell.underline);
-  switch (s.mode) {
+  switch (wanted.mode) {
     case ColourMode::Direct: {
       char buffer[48];
-      std::snprintf(buffer, sizeof buffer, "\x1B[38;2;%d;%d;%dm\x1B[48;2;%d;%d;%dm", s.ink.r,
-                    s.ink.g, s.ink.b, s.paper.r, s.paper.g, s.paper.b);
+      std::snprintf(buffer, sizeof buffer, "\x1B[38;2;%d;%d;%dm\x1B[48;2;%d;%d;%dm", wanted.ink.r,
+                    wanted.ink.g, wanted.ink.b, wanted.paper.r, wanted.paper.g, wanted.paper.b);
       out += buffer;
       break;
     }
     case ColourMode::Palette256:
     case ColourMode::Palette16:
     case ColourMode::Palette8:
-      if (caps_.setInk) out += caps_.setInk(s.inkIndex);
-      if (caps_.setPaper) out += caps_.setPaper(s.paperIndex);
+      if (caps_.setInk) out += caps_.setInk(wanted.inkIndex);
+      if (caps_.setPaper) out += caps_.setPaper(wanted.paperIndex);
       break;
     case ColourMode::Monochrome:
-      if (s.reverse) out += caps_.reverse;
+      if (wanted.reverse) out += caps_.reverse;
       break;
   }
-  if (s.underline) out += caps_.underline;
+  if (wanted.underline) out += caps_.underline;
   style_ = wanted;
 }
 

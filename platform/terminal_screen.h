@@ -175,12 +175,7 @@ class Renderer {
   int columns_ = 0, rows_ = 0;
   std::vector<ScreenRow> shadow_;
   std::optional<std::pair<int, int>> cursor_;  // row, column
-  struct Style {
-    Rgb ink, paper;
-    bool underline = false;
-    friend bool operator==(const Style&, const Style&) = default;
-  };
-  std::optional<Style> style_;
+  std::optional<TerminalStyle> style_;
   std::optional<bool> cursorShown_;
 };
 

@@ -1,1 +1,77 @@
+#include "platform/terminal_colour.h"
+
 #include <gtest/gtest.h>
+
+namespace quorle::platform {
+namespace {
+
+TEST(ColourMode, FromWhatTheTerminalSays) {
+  EXPECT_EQ(chooseColourMode(256, true, true, ""), ColourMode::Direct);
+  EXPECT_EQ(chooseColourMode(256, true, false, "truecolor"), ColourMode::Direct);
+  EXPECT_EQ(chooseColourMode(8, true, false, "24bit"), ColourMode::Direct);
+  EXPECT_EQ(chooseColourMode(256, true, false, ""), ColourMode::Palette256);
+  EXPECT_EQ(chooseColourMode(16, true, false, ""), ColourMode::Palette16);
+  EXPECT_EQ(chooseColourMode(8, true, false, ""), ColourMode::Palette8);
+  EXPECT_EQ(chooseColourMode(-1, false, false, "truecolor"), ColourMode::Monochrome);
+  EXPECT_EQ(chooseColourMode(2, true, false, ""), ColourMode::Monochrome);
+}
+
+struct NearestCase {
+  ColourMode mode;
+  Rgb colour;
+  int index;
+};
+
+class Nearest : public testing::TestWithParam<NearestCase> {};
+
+TEST_P(Nearest, TheConsolesColoursOnEachPalette) {
+  EXPECT_EQ(nearestIndex(GetParam().mode, GetParam().colour), GetParam().index);
+}
+
+// The console's colours: black, white, gray, silver, navy, red, maroon ...
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, Nearest,
+    testing::Values(NearestCase{ColourMode::Palette256, {0, 0, 0}, 16},
+                    NearestCase{ColourMode::Palette256, {255, 255, 255}, 231},
+                    NearestCase{ColourMode::Palette256, {128, 128, 128}, 244},
+                    NearestCase{ColourMode::Palette256, {192, 192, 192}, 250},
+                    NearestCase{ColourMode::Palette256, {0, 0, 128}, 18},
+                    NearestCase{ColourMode::Palette256, {255, 0, 255}, 201},
+                    NearestCase{ColourMode::Palette16, {128, 0, 0}, 1},
+                    NearestCase{ColourMode::Palette16, {255, 0, 0}, 9},
+                    NearestCase{ColourMode::Palette16, {0, 128, 128}, 6},
+                    NearestCase{ColourMode::Palette16, {255, 255, 255}, 15},
+                    NearestCase{ColourMode::Palette16, {128, 128, 128}, 8},
+                    NearestCase{ColourMode::Palette8, {255, 255, 255}, 7},
+                    NearestCase{ColourMode::Palette8, {0, 0, 0}, 0},
+                    NearestCase{ColourMode::Palette8, {255, 0, 0}, 1},
+                    NearestCase{ColourMode::Palette8, {0, 255, 255}, 6},
+                    NearestCase{ColourMode::Palette8, {0, 0, 128}, 4},
+                    NearestCase{ColourMode::Palette8, {128, 128, 0}, 3},
+                    NearestCase{ColourMode::Palette8, {192, 192, 192}, 7}));
+
+TEST(TerminalStyle, InkNeverTakesThePapersColour) {
+  // Gray and silver are one colour of eight; the characters stay visible.
+  TerminalStyle s = terminalStyle(ColourMode::Palette8, {128, 128, 128}, {192, 192, 192});
+  EXPECT_EQ(s.paperIndex, 7);
+  EXPECT_NE(s.inkIndex, s.paperIndex);
+  // A blank (ink as paper) keeps one index.
+  TerminalStyle blank = terminalStyle(ColourMode::Palette8, {192, 192, 192}, {192, 192, 192});
+  EXPECT_EQ(blank.inkIndex, blank.paperIndex);
+}
+
+TEST(TerminalStyle, MonochromeShowsLightPaperReversed) {
+  EXPECT_TRUE(terminalStyle(ColourMode::Monochrome, {0, 0, 0}, {255, 255, 255}).reverse);
+  EXPECT_FALSE(terminalStyle(ColourMode::Monochrome, {255, 255, 255}, {0, 0, 0}).reverse);
+  EXPECT_TRUE(terminalStyle(ColourMode::Monochrome, {255, 255, 255}, {255, 255, 255}).reverse);
+  EXPECT_FALSE(terminalStyle(ColourMode::Monochrome, {0, 0, 0}, {0, 0, 0}).reverse);
+}
+
+TEST(TerminalStyle, DirectColourKeepsTheValues) {
+  TerminalStyle s = terminalStyle(ColourMode::Direct, {1, 2, 3}, {4, 5, 6});
+  EXPECT_EQ(s.ink, (Rgb{1, 2, 3}));
+  EXPECT_EQ(s.paper, (Rgb{4, 5, 6}));
+}
+
+}  // namespace
+}  // namespace quorle::platform

@@ -1,1 +1,229 @@
+#include "platform/terminal_keys.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorle::platform {
+namespace {
+
+using K = DecodedInput::Kind;
+
+DecodedInput code(std::uint8_t c) { return DecodedInput{K::Key, c}; }
+const DecodedInput kHelp{K::Help, 0};
+const DecodedInput kMenu{K::Menu, 0};
+const DecodedInput kRefused{K::Refused, 0};
+const DecodedInput kDoubleClick{K::DoubleClick, 0};
+
+// A sequence that only this terminal's description knows.
+const std::vector<TerminalKey> kDescribed = {
+    {"\x1BOE", KeyAction{KeyAction::Kind::Code, 0x0C}},
+    {"\x1B[25~", KeyAction{KeyAction::Kind::Nothing, 0}},
+};
+
+std::vector<DecodedInput> decodeAll(std::string_view bytes) {
+  KeyDecoder d("UTF-8", kDescribed);
+  std::vector<DecodedInput> out;
+  d.feed(bytes, 1000, out);
+  d.expire(2000, out);
+  return out;
+}
+
+struct KeyCase {
+  const char* name;
+  std::string bytes;
+  std::vector<DecodedInput> expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const KeyCase& c) { return os << c.name; }
+
+class KeyTable : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyTable, DecodesToTheConsolesCodes) {
+  EXPECT_EQ(decodeAll(GetParam().bytes), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTable,
+    testing::Values(
+        // Arrows, in the normal and the application cursor forms, with
+        // modifiers.
+        KeyCase{"UpCsi", "\x1B[A", {code(0x1E)}},
+        KeyCase{"DownSs3", "\x1BOB", {code(0x1F)}},
+        KeyCase{"RightCsi", "\x1B[C", {code(0x1C)}},
+        KeyCase{"LeftShifted", "\x1B[1;2D", {code(0x1D)}},
+        // Home, Shift+Home in xterm's, the linux console's and rxvt's forms.
+        KeyCase{"HomeCsi", "\x1B[H", {code(0x0B)}},
+        KeyCase{"HomeSs3", "\x1BOH", {code(0x0B)}},
+        KeyCase{"HomeTilde", "\x1B[1~", {code(0x0B)}},
+        KeyCase{"HomeRxvt", "\x1B[7~", {code(0x0B)}},
+        KeyCase{"CtrlHomeIsHome", "\x1B[1;5H", {code(0x0B)}},
+        KeyCase{"ShiftHome", "\x1B[1;2H", {code(0x0C)}},
+        KeyCase{"ShiftHomeRxvt", "\x1B[7$", {code(0x0C)}},
+        KeyCase{"ShiftHomeTilde", "\x1B[1;2~", {code(0x0C)}},
+        KeyCase{"ClearFromTheDescription", "\x1BOE", {code(0x0C)}},
+        KeyCase{"Insert", "\x1B[2~", {code(0x12)}},
+        KeyCase{"Delete", "\x1B[3~", {code(0x04)}},
+        KeyCase{"ShiftDelete", "\x1B[3;2~", {code(0x04)}},
+        // Control bytes.
+        KeyCase{"BackspaceDel", "\x7F", {code(0x08)}},
+        KeyCase{"BackspaceCtrlH", "\x08", {code(0x08)}},
+        KeyCase{"Enter", "\r", {code(0x0D)}},
+        KeyCase{"KeypadEnter", "\x1BOM", {code(0x0D)}},
+        KeyCase{"CtrlC", "\x03", {code(0x03)}},
+        KeyCase{"CtrlSAndCtrlQ", "\x13\x11", {code(0x13), code(0x11)}},
+        KeyCase{"Tab", "\t", {code(0x09)}},
+        KeyCase{"ShiftTab", "\x1B[Z", {code(0x09)}},
+        KeyCase{"CtrlX", "\x18", {code(0x18)}},
+        KeyCase{"KeypadDigitApplicationMode", "\x1BOq", {code('1')}},
+        // F1 in its forms, the copy menu's keys.
+        KeyCase{"F1Ss3", "\x1BOP", {kHelp}},
+        KeyCase{"F1Tilde", "\x1B[11~", {kHelp}},
+        KeyCase{"F1LinuxConsole", "\x1B[[A", {kHelp}},
+        KeyCase{"F1Shifted", "\x1B[1;2P", {kHelp}},
+        KeyCase{"F10", "\x1B[21~", {kMenu}},
+        KeyCase{"AltSpace", "\x1B ", {kMenu}},
+        // Keys without a character give nothing, and are read whole.
+        KeyCase{"PageUp", "\x1B[5~x", {code('x')}},
+        KeyCase{"End", "\x1B[F", {}},
+        KeyCase{"F5", "\x1B[15~", {}},
+        KeyCase{"F2", "\x1BOQ", {}},
+        KeyCase{"DescribedKeyWithoutCode", "\x1B[25~", {}},
+        KeyCase{"AltLetter", "\x1Bx", {}},
+        KeyCase{"AltJapanese", "\x1B\xE3\x81\x82", {}},
+        KeyCase{"FocusReport", "\x1B[I", {}},
+        KeyCase{"DeviceReply", "\x1B[?1;2c", {}},
+        KeyCase{"CursorReport", "\x1B[12;5R", {}},
+        KeyCase{"PasteMarkers", "\x1B[200~ab\x1B[201~", {code('a'), code('b')}},
+        KeyCase{"ModifyOtherKeysCtrlC", "\x1B[27;5;99~", {code(0x03)}},
+        KeyCase{"CsiUCtrlC", "\x1B[99;5u", {code(0x03)}},
+        // Characters: CP932 bytes, one code each.
+        KeyCase{"Ascii", "aZ", {code('a'), code('Z')}},
+        KeyCase{"Hiragana", "あ", {code(0x82), code(0xA0)}},
+        KeyCase{"CircledDigit", "①", {code(0x87), code(0x40)}},
+        KeyCase{"HalfWidthKatakana", "ﾝ", {code(0xDD)}},
+        KeyCase{"EmojiIsRefused", "a\xF0\x9F\x98\x80" "b", {code('a'), kRefused, code('b')}},
+        KeyCase{"InvalidByteIsRefused", "\xFF", {kRefused}},
+        // Escape alone, twice, before a sequence.
+        KeyCase{"EscapeAlone", "\x1B", {code(0x1B)}},
+        KeyCase{"EscapeBeforeArrow", "\x1B\x1B[A", {code(0x1B), code(0x1E)}},
+        KeyCase{"EscapeTwice", "\x1B\x1B", {code(0x1B), code(0x1B)}}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+class Decoder : public testing::Test {
+ protected:
+  std::vector<DecodedInput> feed(std::string_view bytes, std::uint64_t at) {
+    std::vector<DecodedInput> out;
+    decoder.feed(bytes, at, out);
+    return out;
+  }
+  std::vector<DecodedInput> expire(std::uint64_t at) {
+    std::vector<DecodedInput> out;
+    decoder.expire(at, out);
+    return out;
+  }
+  KeyDecoder decoder{"UTF-8", {}, 50};
+};
+
+TEST_F(Decoder, EscapeWaitsItsDelayForTheRestOfASequence) {
+  EXPECT_TRUE(feed("\x1B", 100).empty());
+  EXPECT_EQ(decoder.deadline(), 150u);
+  EXPECT_TRUE(expire(149).empty());
+  EXPECT_EQ(feed("[", 120), std::vector<DecodedInput>{});
+  EXPECT_EQ(feed("A", 130), std::vector<DecodedInput>{code(0x1E)});
+  EXPECT_FALSE(decoder.deadline());
+}
+
+TEST_F(Decoder, EscapeAloneIsTheKeyOnceItsTimeHasCome) {
+  feed("\x1B", 100);
+  EXPECT_EQ(expire(150), std::vector<DecodedInput>{code(0x1B)});
+  EXPECT_FALSE(decoder.deadline());
+}
+
+TEST_F(Decoder, ACutSequenceIsDroppedAndWhatFollowsIsTyped) {
+  feed("\x1B[1;", 100);
+  EXPECT_TRUE(expire(150).empty());
+  EXPECT_EQ(feed("5", 400), std::vector<DecodedInput>{code('5')});
+}
+
+TEST_F(Decoder, ACharacterInPiecesIsJoined) {
+  EXPECT_TRUE(feed("\xE3", 100).empty());
+  EXPECT_TRUE(feed("\x81", 101).empty());
+  EXPECT_EQ(feed("\x82", 102), (std::vector<DecodedInput>{code(0x82), code(0xA0)}));
+}
+
+TEST_F(Decoder, TheFirstBytesOfACharacterAloneAreRefused) {
+  feed("\xE3\x81", 100);
+  EXPECT_EQ(expire(150), std::vector<DecodedInput>{kRefused});
+}
+
+TEST_F(Decoder, AnOverlongSequenceIsDroppedWhole) {
+  std::string junk = "\x1B[" + std::string(80, '1');
+  EXPECT_TRUE(feed(junk, 100).empty());
+  EXPECT_FALSE(decoder.deadline());
+  EXPECT_EQ(feed("z", 101), std::vector<DecodedInput>{code('z')});
+}
+
+struct ClickCase {
+  const char* name;
+  std::string first, second;
+  std::uint64_t gapMs;
+  bool doubleClick;
+};
+
+std::ostream& operator<<(std::ostream& os, const ClickCase& c) { return os << c.name; }
+
+class Clicks : public testing::TestWithParam<ClickCase> {};
+
+TEST_P(Clicks, TwoPressesOnOneCellInTimeAreADoubleClick) {
+  const ClickCase& c = GetParam();
+  KeyDecoder d("UTF-8", {});
+  std::vector<DecodedInput> out;
+  d.feed(c.first, 1000, out);
+  EXPECT_TRUE(out.empty());
+  d.feed(c.second, 1000 + c.gapMs, out);
+  EXPECT_EQ(out, c.doubleClick ? std::vector<DecodedInput>{kDoubleClick}
+                               : std::vector<DecodedInput>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mouse, Clicks,
+    testing::Values(
+        ClickCase{"SgrLeft", "\x1B[<0;10;5M\x1B[<0;10;5m", "\x1B[<0;10;5M", 300, true},
+        ClickCase{"SgrRight", "\x1B[<2;10;5M", "\x1B[<2;11;5M", 100, true},
+        ClickCase{"TooSlow", "\x1B[<0;10;5M", "\x1B[<0;10;5M", 600, false},
+        ClickCase{"OtherCell", "\x1B[<0;10;5M", "\x1B[<0;20;5M", 100, false},
+        ClickCase{"OtherButton", "\x1B[<0;10;5M", "\x1B[<2;10;5M", 100, false},
+        ClickCase{"WheelIsNoClick", "\x1B[<64;10;5M", "\x1B[<64;10;5M", 100, false},
+        ClickCase{"LegacyReport", "\x1B[M *%\x1B[M#*%", "\x1B[M *%", 200, true}),
+    [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+
+TEST(DecoderCharsets, ShiftJisTerminal) {
+  KeyDecoder d("SHIFT_JIS", {});
+  std::vector<DecodedInput> out;
+  d.feed("\x82", 100, out);
+  EXPECT_TRUE(out.empty());
+  d.feed("\xA0\xB1", 101, out);
+  EXPECT_EQ(out, (std::vector<DecodedInput>{code(0x82), code(0xA0), code(0xB1)}));
+}
+
+TEST(DecoderCharsets, EucJpTerminal) {
+  KeyDecoder d("EUC-JP", {});
+  std::vector<DecodedInput> out;
+  d.feed("\xA4\xA2\x8E\xDD", 100, out);
+  EXPECT_EQ(out, (std::vector<DecodedInput>{code(0x82), code(0xA0), code(0xDD)}));
+}
+
+TEST(DecoderCharsets, AsciiTerminalRefusesEverythingElse) {
+  KeyDecoder d("ANSI_X3.4-1968", {});
+  std::vector<DecodedInput> out;
+  d.feed("a\xE3\x81\x82", 100, out);
+  d.expire(1000, out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front(), code('a'));
+  for (std::size_t i = 1; i < out.size(); ++i) EXPECT_EQ(out[i], kRefused);
+}
+
+}  // namespace
+}  // namespace quorle::platform
