@@ -16,16 +16,6 @@ constexpr std::string_view kMenuTitle = "コピー(&Y)";
 constexpr std::string_view kMenuText = "テキスト(&T)";
 constexpr std::string_view kMenuPicture = "テキスト/グラフィック(&M)";
 
-struct Frame {
-  std::string topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical, teeLeft, teeRight;
-};
-
-const Frame& frame() {
-  static const Frame f{utf8ToCp932("┌"), utf8ToCp932("┐"), utf8ToCp932("└"), utf8ToCp932("┘"),
-                       utf8ToCp932("─"), utf8ToCp932("│"), utf8ToCp932("├"), utf8ToCp932("┤")};
-  return f;
-}
-
 void put(CellGrid& grid, int row, int column, std::string_view cp932, Rgb ink, Rgb paper,
          bool underline = false) {
   std::vector<Cell> cells;
@@ -57,29 +47,22 @@ int putLabel(CellGrid& grid, int row, int column, std::string_view utf8Label, Rg
   return at + static_cast<int>(after.size()) - column;
 }
 
-std::string repeated(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
-// A framed box of `width` cells (even) and `height` rows at (left, top),
-// its inside filled with paper.
+// A framed box of `width` cells and `height` rows at (left, top), its
+// inside filled with paper. The frame is ASCII: it looks the same whatever
+// width a terminal gives box-drawing characters.
 void drawBox(CellGrid& grid, int left, int top, int width, int height, Rgb ink, Rgb paper) {
-  const Frame& f = frame();
-  int inner = (width - 4) / 2;
-  put(grid, top, left, f.topLeft + repeated(f.horizontal, inner) + f.topRight, ink, paper);
+  std::string edge = "+" + std::string(static_cast<std::size_t>(width - 2), '-') + "+";
+  put(grid, top, left, edge, ink, paper);
   for (int r = top + 1; r < top + height - 1; ++r) {
-    put(grid, r, left, f.vertical + std::string(static_cast<std::size_t>(width - 4), ' ') + f.vertical,
-        ink, paper);
+    put(grid, r, left, "|" + std::string(static_cast<std::size_t>(width - 2), ' ') + "|", ink,
+        paper);
   }
-  put(grid, top + height - 1, left, f.bottomLeft + repeated(f.horizontal, inner) + f.bottomRight,
-      ink, paper);
+  put(grid, top + height - 1, left, edge, ink, paper);
 }
 
 void drawSeparator(CellGrid& grid, int left, int row, int width, Rgb ink, Rgb paper) {
-  const Frame& f = frame();
-  put(grid, row, left, f.teeLeft + repeated(f.horizontal, (width - 4) / 2) + f.teeRight, ink, paper);
+  put(grid, row, left, "|" + std::string(static_cast<std::size_t>(width - 2), '-') + "|", ink,
+      paper);
 }
 
 // The text cut into lines of at most `width` cells.
@@ -157,19 +140,20 @@ CopyMenu::Outcome CopyMenu::key(std::uint8_t code) {
 CellGrid copyMenuOverlay(int columns, int rows, CopyMenu::Entry selected) {
   CellGrid grid(columns, rows);
   grid.makeEmpty();
-  constexpr int kWidth = 30, kHeight = 6;
+  constexpr int kWidth = 28, kHeight = 6;
   int left = columns >= kWidth + 1 ? 1 : 0;
+  // Entries start after the frame and a blank.
   int top = rows >= kHeight + 1 ? 1 : 0;
   drawBox(grid, left, top, kWidth, kHeight, kBlack, kSilver);
-  putLabel(grid, top + 1, left + 3, kMenuTitle, kBlack, kSilver);
+  putLabel(grid, top + 1, left + 2, kMenuTitle, kBlack, kSilver);
   drawSeparator(grid, left, top + 2, kWidth, kBlack, kSilver);
   const std::string_view entries[2] = {kMenuText, kMenuPicture};
   for (int i = 0; i < 2; ++i) {
     bool chosen = (i == 0) == (selected == CopyMenu::Entry::Text);
     Rgb ink = chosen ? kWhite : kBlack, paper = chosen ? kNavy : kSilver;
     int row = top + 3 + i;
-    put(grid, row, left + 2, std::string(static_cast<std::size_t>(kWidth - 4), ' '), ink, paper);
-    putLabel(grid, row, left + 3, entries[i], ink, paper);
+    put(grid, row, left + 1, std::string(static_cast<std::size_t>(kWidth - 2), ' '), ink, paper);
+    putLabel(grid, row, left + 2, entries[i], ink, paper);
   }
   return grid;
 }
@@ -179,21 +163,21 @@ CellGrid helpOverlay(int columns, int rows, std::string_view titleCp932,
   CellGrid grid(columns, rows);
   grid.makeEmpty();
   int margin = columns >= 24 && rows >= 8 ? 1 : 0;
-  int width = (columns - 2 * margin) / 2 * 2;
+  int width = columns - 2 * margin;
   int height = rows - 2 * margin;
   if (width < 8 || height < 5) {
-    width = columns / 2 * 2;
+    width = columns;
     height = rows;
     margin = 0;
   }
   if (width < 6 || height < 4) return grid;
   int left = margin, top = margin;
   drawBox(grid, left, top, width, height, kBlack, kSilver);
-  int inner = width - 6;  // a frame cell pair and a blank on each side
-  put(grid, top + 1, left + 2, std::string(static_cast<std::size_t>(width - 4), ' '), kWhite, kNavy);
+  int inner = width - 4;  // the frame and a blank on each side
+  put(grid, top + 1, left + 1, std::string(static_cast<std::size_t>(width - 2), ' '), kWhite, kNavy);
   std::vector<std::string> title = wrap(titleCp932, inner);
   if (!title.empty()) {
-    put(grid, top + 1, left + 3, title.size() > 1 ? withEllipsis(title[0], inner) : title[0],
+    put(grid, top + 1, left + 2, title.size() > 1 ? withEllipsis(title[0], inner) : title[0],
         kWhite, kNavy);
   }
   drawSeparator(grid, left, top + 2, width, kBlack, kSilver);
@@ -201,7 +185,7 @@ CellGrid helpOverlay(int columns, int rows, std::string_view titleCp932,
   std::vector<std::string> lines = wrap(textCp932, inner);
   for (int i = 0; i < room && i < static_cast<int>(lines.size()); ++i) {
     bool cut = i == room - 1 && static_cast<int>(lines.size()) > room;
-    put(grid, top + 3 + i, left + 3, cut ? withEllipsis(lines[static_cast<std::size_t>(i)], inner)
+    put(grid, top + 3 + i, left + 2, cut ? withEllipsis(lines[static_cast<std::size_t>(i)], inner)
                                          : lines[static_cast<std::size_t>(i)],
         kBlack, kSilver);
   }

@@ -5,6 +5,7 @@
 //
 //   window_demo LOG          the screen, then line input
 //   window_demo LOG wait     the screen, then the key wait of a report
+//   window_demo LOG help     the same, with F1 showing a help topic
 
 #include <clocale>
 #include <cstring>
@@ -20,6 +21,19 @@
 using quorle::cp932ToUtf8;
 using quorle::utf8ToCp932;
 
+namespace {
+
+// One topic for every error number.
+class DemoHelp : public quorle::HelpSource {
+ public:
+  std::optional<std::pair<std::string, std::string>> helpTopic(int errorNumber) override {
+    return std::make_pair(utf8ToCp932("ヘルプ " + std::to_string(errorNumber)),
+                          utf8ToCp932("添字が範囲を超えています。\r\n配列の大きさを確かめてください。"));
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: window_demo LOG [wait]\n";
@@ -27,13 +41,16 @@ int main(int argc, char** argv) {
   }
   std::setlocale(LC_ALL, "");
   std::ofstream log(argv[1], std::ios::app);
-  bool keyWait = argc > 2 && std::strcmp(argv[2], "wait") == 0;
+  bool help = argc > 2 && std::strcmp(argv[2], "help") == 0;
+  bool keyWait = help || (argc > 2 && std::strcmp(argv[2], "wait") == 0);
+  DemoHelp topics;
   try {
     quorle::platform::TerminalWindow window(utf8ToCp932("window_demo"));
     quorle::RunState run;
     quorle::Console console(window, run);
     run.setEventPump(&console);
     run.setConsole(&console);
+    console.setHelpSource(&topics);
     int status = run.run([&] {
       console.setColor(0, 15);
       console.clearScreen();
@@ -46,8 +63,8 @@ int main(int argc, char** argv) {
       print(32, 11, "ＢＥＸＬproject");
       print(34, 12, "-presents-");
       print(0, 3, "①ア②イ③ウ④エ⑤オ|");
-      print(0, 4, "あいうえおかきくけ|");
-      print(0, 5, "○×△□αβγ─│|");
+      print(0, 4, "あいうえおかきくけこ|");
+      print(0, 5, "○×△□αβγ─│┌|");
       std::string bad = "ctl:";
       bad += '\x1B';
       bad += "[31m";
@@ -60,7 +77,8 @@ int main(int argc, char** argv) {
       console.locate(0, 20);
       log << "ready" << std::endl;
       if (keyWait) {
-        console.waitForAnyKey(utf8ToCp932("\r\n任意のキーを押してください"), std::nullopt);
+        console.waitForAnyKey(utf8ToCp932("\r\n任意のキーを押してください"),
+                              help ? std::optional<int>(9) : std::nullopt);
         log << "key" << std::endl;
         return;
       }
