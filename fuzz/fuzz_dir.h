@@ -1,7 +1,7 @@
 #pragma once
-// A directory of its own for each fuzzing process, made at start, made the
-// current directory (the family's names are relative, as typed), and removed
-// at exit.
+// A directory of its own for each fuzzing process, made at start and
+// removed at exit. The current directory stays as it was: libFuzzer's corpus
+// and artifact paths may be relative to it.
 
 #include <unistd.h>
 
@@ -22,7 +22,7 @@ inline std::string& fuzzDir() {
 inline void enterFuzzDir() {
   const char* base = std::getenv("TMPDIR");
   std::string dir = std::string(base && *base ? base : "/tmp") + "/quorle-fuzz-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr || ::chdir(dir.c_str()) != 0) {
+  if (::mkdtemp(dir.data()) == nullptr) {
     std::perror("quorle fuzz: temporary directory");
     std::abort();
   }
@@ -32,6 +32,9 @@ inline void enterFuzzDir() {
     std::filesystem::remove_all(fuzzDir(), ignored);
   });
 }
+
+// A name in the directory.
+inline std::string inFuzzDir(std::string_view name) { return fuzzDir() + "/" + std::string(name); }
 
 inline void writeFile(const std::string& name, std::string_view bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);

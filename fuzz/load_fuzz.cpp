@@ -131,7 +131,7 @@ struct Editor {
     run.setConsole(&console);
     for (quorle::StringTable* t : set.tables()) quorle::createTable(*t, 300);
     for (std::size_t i = 0; i < names.size(); ++i) {
-      quorle::assignText(names[i], std::string(kBase) + quorle::kFamilyExtensions[i]);
+      quorle::assignText(names[i], quorle::fuzz::inFuzzDir(kBase) + quorle::kFamilyExtensions[i]);
     }
   }
 
@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::array<std::string, 8> names, opened;
   for (std::size_t i = 0; i < 8; ++i) {
-    names[i] = std::string(kBase) + quorle::kFamilyExtensions[i];
+    names[i] = quorle::fuzz::inFuzzDir(kBase) + quorle::kFamilyExtensions[i];
     std::remove(names[i].c_str());
     if (given[i]) quorle::fuzz::writeFile(names[i], *given[i]);
     opened[i] = quorle::fuzz::afterOpenPass(given[i]);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string name = "FUZZ.Q";
+  const std::string name = quorle::fuzz::inFuzzDir("FUZZ.Q");
   quorle::fuzz::writeFile(name, bytes);
   quorle::StringSpace::Scope space;
   quorle::QuestionFiles files;
