@@ -3,7 +3,9 @@
 fuzz/corpus/load) from the families the store's tests load: three questions,
 files one or two lines short, extra lines, an empty line, no end markers, an
 empty count file, a missing file, 301 questions, a line of 32768 bytes, a set
-that fills the string space. Run it from anywhere; it rewrites the seeds."""
+that fills the string space; and of the key decoder (fuzz/corpus/key_decoder)
+from the key sequences of the terminal's tests, in each character set. Run it
+from anywhere; it rewrites those seeds."""
 
 import hashlib
 import os
@@ -75,10 +77,37 @@ def write(dirname, name, data):
         out.write(data)
 
 
-for d in ("load", "read_line"):
+KEYS = [b"\x1b[A", b"\x1bOB", b"\x1b[1;2D", b"\x1b[H", b"\x1bOH", b"\x1b[1~", b"\x1b[7$",
+        b"\x1b[1;2H", b"\x1b[2~", b"\x1b[3;2~", b"\x7f\x08\r\t\x03\x18", b"\x1bOM", b"\x1b[Z",
+        b"\x1bOP", b"\x1b[11~", b"\x1b[[A", b"\x1b[1;2P", b"\x1b[21~", b"\x1b ", b"\x1b[5~x",
+        b"\x1bx", b"\x1b[?1;2c", b"\x1b[12;5R", b"\x1b[200~ab\x1b[201~", b"\x1b[27;5;99~",
+        b"\x1b[99;5u", b"\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<0;10;5M", b"\x1b[M !!", b"\x1b", b"\x1b\x1b"]
+TEXTS = ["aZ", "あ①ﾝ", "問題文、\"二\"問目", "ｶﾀｶﾅ･"]
+
+
+def key_seed(data, codeset, mode, cuts):
+    """The decoder target's input: the bytes, then from the end the character
+    set, the description mode, the number of cuts and the cuts."""
+    tail = bytes([codeset, mode, len(cuts)])
+    for c in cuts:
+        tail += bytes([c & 0xFF, c >> 8])[::-1]
+    return data + tail[::-1]
+
+
+for d in ("load", "read_line", "key_decoder"):
     shutil.rmtree(os.path.join(here, "corpus", d), ignore_errors=True)
 for name, fam in families().items():
     write("load", name, load_seed(fam))
     for f in fam:
         if f:  # each distinct file once
             write("read_line", hashlib.sha1(f).hexdigest()[:12], f)
+
+ENCODINGS = ["utf-8", "shift_jis", "euc_jp", None]
+n = 0
+for codeset, enc in enumerate(ENCODINGS):
+    for text in TEXTS:
+        data = text.encode(enc or "ascii", "replace")
+        write("key_decoder", "text-%02d" % n, key_seed(data, codeset, 0, [1, 3]))
+        n += 1
+for i, k in enumerate(KEYS):
+    write("key_decoder", "key-%02d" % i, key_seed(k + "あ".encode(), 0, i % 3 and 1, [len(k) // 2]))
