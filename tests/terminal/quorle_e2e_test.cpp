@@ -1,0 +1,253 @@
+// The editor in a real terminal: the built quorle program run inside tmux,
+// in a directory of its own, its screens read back and its files checked
+// byte for byte.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "runtime/encoding.h"
+#include "tests/terminal/tmux_session.h"
+
+#ifndef QUORLE_PROGRAM
+#define QUORLE_PROGRAM "quorle"
+#endif
+
+namespace quorle::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kExtensions[] = {".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"};
+constexpr const char* kTitleLine = "ミルテカ 問題エデッタ for windows ver1.0";
+constexpr const char* kPressAnyKey = "任意のキーを押してください";
+
+class EditorInTmux : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/quorle-editor-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    session.reset();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  void start(TmuxSession::Options options = {}) {
+    options.directory = dir_;
+    session = std::make_unique<TmuxSession>(shellQuoted(QUORLE_PROGRAM), options);
+  }
+  // Starts the program and answers the name prompt.
+  void startWithName(const std::string& name, TmuxSession::Options options = {}) {
+    start(options);
+    ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+    session->type(name);
+    session->key("Enter");
+  }
+
+  // Waits until the row starts with the text (the screen is read without
+  // its trailing blanks, and so is the text).
+  bool waitForRow(int row, std::string text, int timeoutMs = 10000) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return session->waitUntil([&] { return session->row(row).rfind(text, 0) == 0; }, timeoutMs);
+  }
+  // Types a line at a prompt once the prompt is on the screen.
+  void answer(int row, const std::string& prompt, const std::string& text) {
+    ASSERT_TRUE(waitForRow(row, prompt)) << "waiting for " << prompt << "\n" << screenText();
+    session->type(text);
+    session->key("Enter");
+  }
+  std::string screenText() {
+    std::string out;
+    for (const std::string& r : session->screen()) out += r + "\n";
+    return out;
+  }
+
+  std::string file(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  // A set written by the editor: one line per question, the end marker.
+  void writeSet(const std::string& base, const std::vector<std::vector<std::string>>& questions) {
+    for (int f = 0; f < 7; ++f) {
+      std::string bytes;
+      for (const auto& q : questions) bytes += utf8ToCp932(q[static_cast<std::size_t>(f)]) + "\r\n";
+      writeFile(base + kExtensions[f], bytes + "\x1A");
+    }
+    writeFile(base + ".NO", " " + std::to_string(questions.size()) + "\r\n\x1A");
+  }
+
+  std::string dir_;
+  std::unique_ptr<TmuxSession> session;
+};
+
+TEST_F(EditorInTmux, TheTitleScreenThenTheNamePrompt) {
+  start();
+  ASSERT_TRUE(session->waitForText("-presents-")) << screenText();
+  EXPECT_EQ(columnOf(session->row(11), "ＢＥＸＬproject"), 32) << screenText();
+  EXPECT_EQ(columnOf(session->row(12), "-presents-"), 34);
+  // Black on white (the nearest colours of a 256-colour terminal).
+  std::string attributes = session->screenWithAttributes();
+  EXPECT_NE(attributes.find("\x1B[38;5;16m"), std::string::npos);
+  EXPECT_NE(attributes.find("\x1B[48;5;231m"), std::string::npos);
+  EXPECT_TRUE(session->waitUntil([&] { return session->title() == "quorle"; })) << session->title();
+  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+  EXPECT_EQ(session->row(0), kTitleLine);
+  EXPECT_EQ(screenText().find("-presents-"), std::string::npos);
+}
+
+TEST_F(EditorInTmux, AWholeEditTypedInJapanese) {
+  startWithName("pan");
+  ASSERT_TRUE(waitForRow(2, "現在問題は0問目まで作られています｡")) << screenText();
+  answer(10, "何問目をエデットしますか? ", "1");
+  ASSERT_TRUE(waitForRow(0, "新規問題")) << screenText();
+  ASSERT_TRUE(waitForRow(2, "この問題をエデットしますか(Y/N)")) << screenText();
+  session->type("y");
+  answer(0, "問題文? ", "パンはパンでも食べられないパンは？");
+  answer(1, "選択 1? ", "フライパン");
+  answer(2, "     2? ", "食パン");
+  answer(3, "     3? ", "ｱﾝﾊﾟﾝ");
+  answer(4, "     4? ", "①つき");
+  answer(5, "     5? ", "\"パン,粉\"");
+  answer(6, "解答? ", "1");
+  ASSERT_TRUE(waitForRow(7, "これでいいですか(Y/N)")) << screenText();
+  session->type("y");
+  ASSERT_TRUE(waitForRow(0, "エデットを続けますか(Y/N)")) << screenText();
+  session->type("n");
+  ASSERT_TRUE(session->waitForExit()) << screenText();
+  EXPECT_EQ(session->exitStatus(), 0);
+
+  auto line = [](const std::string& utf8) { return utf8ToCp932(utf8) + "\r\n\x1A"; };
+  EXPECT_EQ(file("pan.Q"), line("パンはパンでも食べられないパンは？"));
+  EXPECT_EQ(file("pan.S1"), line("①フライパン"));
+  EXPECT_EQ(file("pan.S2"), line("②食パン"));
+  EXPECT_EQ(file("pan.S3"), line("③ｱﾝﾊﾟﾝ"));
+  EXPECT_EQ(file("pan.S4"), line("④①つき"));
+  EXPECT_EQ(file("pan.S5"), line("⑤パン,粉"));
+  EXPECT_EQ(file("pan.A"), line("1"));
+  EXPECT_EQ(file("pan.NO"), " 1\r\n\x1A");
+}
+
+class MarkedChoices : public EditorInTmux, public testing::WithParamInterface<bool> {};
+
+TEST_P(MarkedChoices, StayAlignedWhateverWidthTheTerminalGivesThem) {
+  writeSet("quiz", {{"①と②のどちら？", "①ひだり", "②みぎ", "③うえ", "④した", "⑤なか", "2"}});
+  TmuxSession::Options options;
+  options.wideAmbiguous = GetParam();
+  startWithName("quiz", options);
+  answer(10, "何問目をエデットしますか? ", "1");
+  ASSERT_TRUE(waitForRow(7, "Ｎｏ. 1")) << screenText();
+  bool wide = GetParam();
+  EXPECT_EQ(columnOf(session->row(0), "と", wide), 2) << session->row(0);
+  EXPECT_EQ(columnOf(session->row(0), "のどちら", wide), 6) << session->row(0);
+  const char* choices[] = {"ひだり", "みぎ", "うえ", "した", "なか"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(columnOf(session->row(1 + i), choices[i], wide), 2) << session->row(1 + i);
+  }
+  EXPECT_EQ(session->row(6), "解答････2");
+  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  session->type("n");
+  answer(10, "何問目をエデットしますか? ", "999");
+  ASSERT_TRUE(session->waitForExit());
+  EXPECT_EQ(session->exitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, MarkedChoices, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("TwoColumns") : std::string("OneColumn");
+                         });
+
+TEST_F(EditorInTmux, AFailureIsReportedAndEndsAfterAKey) {
+  // A set of 301 questions: the load stops at the table's end.
+  std::vector<std::vector<std::string>> questions(301, {"q", "a", "b", "c", "d", "e", "1"});
+  writeSet("big", questions);
+  std::string before = file("big.Q");
+  startWithName("big");
+  ASSERT_TRUE(session->waitForText("QUORLE [47行]:エラー[9]")) << screenText();
+  ASSERT_TRUE(session->waitForText(kPressAnyKey)) << screenText();
+  EXPECT_FALSE(session->exited());
+  session->key("Space");
+  ASSERT_TRUE(session->waitForExit());
+  EXPECT_EQ(session->exitStatus(), 1);
+  EXPECT_EQ(file("big.Q"), before);
+}
+
+TEST_F(EditorInTmux, CtrlCAtTheNamePromptIsABreak) {
+  start();
+  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+  session->type("ab");
+  session->key("C-c");
+  ASSERT_TRUE(session->waitForText("中断しました QUORLE[14行]")) << screenText();
+  ASSERT_TRUE(session->waitForText(kPressAnyKey));
+  EXPECT_FALSE(session->exited());
+  session->type("x");
+  ASSERT_TRUE(session->waitForExit());
+  EXPECT_EQ(session->exitStatus(), 130);
+}
+
+TEST_F(EditorInTmux, CtrlCAtAYesNoQuestionIsABreak) {
+  writeSet("quiz", {{"問", "1", "2", "3", "4", "5", "1"}});
+  startWithName("quiz");
+  answer(10, "何問目をエデットしますか? ", "1");
+  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  session->key("C-c");
+  ASSERT_TRUE(session->waitForText("中断しました QUORLE[7")) << screenText();
+  ASSERT_TRUE(session->waitForText(kPressAnyKey));
+  session->type("x");
+  ASSERT_TRUE(session->waitForExit());
+  EXPECT_EQ(session->exitStatus(), 130);
+}
+
+TEST_F(EditorInTmux, ASmallerTerminalAndBack) {
+  start();
+  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+  session->resize(40, 8);
+  // Rows 3..10 show: the prompt is on the last terminal row.
+  ASSERT_TRUE(waitForRow(7, "ファイル名=? ")) << screenText();
+  session->type("abc");
+  ASSERT_TRUE(waitForRow(7, "ファイル名=? abc")) << screenText();
+  session->resize(80, 24);
+  ASSERT_TRUE(waitForRow(10, "ファイル名=? abc")) << screenText();
+  EXPECT_EQ(session->row(0), kTitleLine);
+}
+
+class Hangup : public EditorInTmux, public testing::WithParamInterface<int> {};
+
+TEST_P(Hangup, DuringAWaitEndsTheProgramWithTheFilesIntact) {
+  writeSet("quiz", {{"問", "①1", "②2", "③3", "④4", "⑤5", "1"}});
+  std::vector<std::string> before;
+  for (const char* e : kExtensions) before.push_back(file(std::string("quiz") + e));
+  startWithName("quiz");
+  answer(10, "何問目をエデットしますか? ", "1");
+  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  pid_t pid = session->pid();
+  ASSERT_GT(pid, 1);
+  ASSERT_EQ(::kill(pid, GetParam()), 0);
+  ASSERT_TRUE(session->waitForExit());
+  EXPECT_EQ(session->exitStatus(), 0);
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(file(std::string("quiz") + kExtensions[i]), before[i]) << kExtensions[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Hangup, testing::Values(SIGHUP, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == SIGHUP ? std::string("Sighup")
+                                                       : std::string("Sigterm");
+                         });
+
+}  // namespace
+}  // namespace quorle::test
