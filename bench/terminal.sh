@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# The terminal front end measured through a pseudo-terminal, beside
+# `vim -u NONE` and `nano` measured the same way in the same run:
+#
+#   idle CPU at each wait (quorle: the name prompt, a yes/no question, the
+#   key wait of a failure report; the others: waiting for a key), as a
+#   share of one core over 5 seconds, from /proc/PID/schedstat (the time on
+#   a CPU in nanoseconds; /proc/PID/stat counts only in clock ticks);
+#   the echo of a typed key: from the write of the key to the pseudo-
+#   terminal until its echo has been read back, median and 90th percentile
+#   of 200 keys;
+#   start-up: from the start of the process until its first screen (for
+#   quorle the title "ＢＥＸＬproject", for the editors the file's text);
+#   peak memory: VmHWM of /proc/PID/status.
+#
+# Usage: bench/terminal.sh [path/to/quorle]
+# Without a path it builds a Release quorle in build-terminal-release/.
+# nano is installed with apt-get when it is missing.
+
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+quorle="${1:-}"
+if [[ -z "$quorle" ]]; then
+  build="$here/build-terminal-release"
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORLE_BENCH=OFF >/dev/null
+  cmake --build "$build" --target quorle >/dev/null
+  quorle="$build/app/quorle"
+fi
+[[ -x "$quorle" ]] || { echo "terminal.sh: no program at $quorle" >&2; exit 2; }
+
+if ! command -v nano >/dev/null 2>&1; then
+  echo "terminal.sh: installing nano for the comparison" >&2
+  apt-get install -y -qq nano >/dev/null 2>&1 || { apt-get update -qq && apt-get install -y -qq nano >/dev/null; }
+fi
+command -v vim >/dev/null 2>&1 || { apt-get install -y -qq vim-tiny >/dev/null 2>&1 || true; }
+
+exec python3 - "$quorle" <<'PYTHON'
+import fcntl, os, pty, signal, statistics, struct, sys, tempfile, termios, threading, time
+
+QUORLE = sys.argv[1]
+IDLE_SECONDS = 5.0
+KEYS = 200
+
+class Pty:
+    """A program on a pseudo-terminal of 80 x 24, its output read all the time."""
+
+    def __init__(self, argv, cwd, env_extra=None):
+        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.pop("COLORTERM", None)
+        if env_extra:
+            env.update(env_extra)
+        self.started = time.perf_counter()
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(cwd)
+            os.execvpe(argv[0], argv, env)
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        self.pid, self.fd = pid, fd
+        self.output = bytearray()
+        self.cond = threading.Condition()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                data = b""
+            with self.cond:
+                if not data:
+                    self.closed = True
+                    self.cond.notify_all()
+                    return
+                self.output += data
+                self.cond.notify_all()
+
+    def mark(self):
+        with self.cond:
+            return len(self.output)
+
+    def wait_for(self, text, since=0, timeout=10.0):
+        """Waits until `text` (bytes) is in the output after `since`; returns the time."""
+        deadline = time.perf_counter() + timeout
+        with self.cond:
+            while self.output.find(text, since) < 0:
+                left = deadline - time.perf_counter()
+                if left <= 0:
+                    raise TimeoutError("no %r on the screen" % text)
+                self.cond.wait(left)
+            return time.perf_counter()
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def cpu_ns(self):
+        total = 0
+        for task in os.listdir("/proc/%d/task" % self.pid):
+            with open("/proc/%d/task/%s/schedstat" % (self.pid, task)) as f:
+                total += int(f.read().split()[0])
+        return total
+
+    def idle_share(self):
+        """The share of one core used while nothing happens, in percent."""
+        time.sleep(0.3)  # let the last screen settle
+        a, t0 = self.cpu_ns(), time.perf_counter()
+        time.sleep(IDLE_SECONDS)
+        b, t1 = self.cpu_ns(), time.perf_counter()
+        return 100.0 * (b - a) / ((t1 - t0) * 1e9)
+
+    def peak_kb(self):
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return 0
+
+    def echo_ms(self, erase):
+        """Median and 90th percentile of the echo of a typed key, in ms."""
+        times = []
+        for i in range(KEYS):
+            key = b"xz"[i % 2 : i % 2 + 1]
+            since = self.mark()
+            t0 = time.perf_counter()
+            self.send(key)
+            t1 = self.wait_for(key, since)
+            times.append((t1 - t0) * 1000.0)
+            if i % 20 == 19:  # keep the line short
+                since = self.mark()
+                self.send(erase * 20)
+                time.sleep(0.05)
+        times.sort()
+        return statistics.median(times), times[int(len(times) * 0.9)]
+
+    def stop(self):
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            os.waitpid(self.pid, 0)
+        except ChildProcessError:
+            pass
+
+
+def quorle_figures():
+    figures = {}
+    with tempfile.TemporaryDirectory() as work:
+        p = Pty([QUORLE], work)
+        figures["start"] = (p.wait_for("ＢＥＸＬproject".encode()) - p.started) * 1000.0
+        p.wait_for("ファイル名=".encode())
+        figures["idle:name prompt"] = p.idle_share()
+        figures["echo"] = p.echo_ms(b"\x7f")
+        p.send(b"\x7f" * 300)
+        time.sleep(0.2)
+        since = p.mark()
+        p.send(b"set\r")
+        p.wait_for("何問目".encode(), since)
+        since = p.mark()
+        p.send(b"1\r")
+        p.wait_for("(Y/N)".encode(), since)
+        figures["idle:yes/no question"] = p.idle_share()
+        figures["peak"] = p.peak_kb()
+        p.stop()
+
+        # A failure: a question file of 301 questions stops the load.
+        for ext in (".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A"):
+            with open(os.path.join(work, "big" + ext), "wb") as f:
+                f.write(b"x\r\n" * 301 + b"\x1a")
+        with open(os.path.join(work, "big.NO"), "wb") as f:
+            f.write(b" 301\r\n\x1a")
+        p = Pty([QUORLE], work)
+        p.wait_for("ファイル名=".encode())
+        since = p.mark()
+        p.send(b"big\r")
+        p.wait_for("任意のキー".encode(), since)
+        figures["idle:failure key wait"] = p.idle_share()
+        figures["peak"] = max(figures["peak"], p.peak_kb())
+        p.stop()
+    return figures
+
+
+def editor_figures(argv, before_typing, erase):
+    figures = {}
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "text.txt")
+        with open(path, "w") as f:
+            f.write("MARKER line of text\n")
+        p = Pty(argv + [path], work)
+        figures["start"] = (p.wait_for(b"MARKER") - p.started) * 1000.0
+        time.sleep(0.5)
+        figures["idle:waiting for a key"] = p.idle_share()
+        p.send(before_typing)
+        time.sleep(0.2)
+        figures["echo"] = p.echo_ms(erase)
+        figures["peak"] = p.peak_kb()
+        p.stop()
+    return figures
+
+
+columns = [
+    ("quorle", quorle_figures()),
+    ("vim -u NONE", editor_figures(["vim", "-u", "NONE", "-N"], b"i", b"\x08")),
+    ("nano", editor_figures(["nano", "--ignorercfile"], b"", b"\x7f")),
+]
+
+rows = [
+    ("idle CPU, name prompt (% of a core)", "idle:name prompt", "<= 0.1"),
+    ("idle CPU, yes/no question", "idle:yes/no question", "<= 0.1"),
+    ("idle CPU, failure key wait", "idle:failure key wait", "<= 0.1"),
+    ("idle CPU, waiting for a key", "idle:waiting for a key", ""),
+    ("key echo median (ms)", "echo:0", "< 1"),
+    ("key echo 90th percentile (ms)", "echo:1", ""),
+    ("start-up to first screen (ms)", "start", "< 20"),
+    ("peak memory VmHWM (MB)", "peak", "< 8"),
+]
+
+def cell(figures, key):
+    if key.startswith("echo:"):
+        value = figures.get("echo")
+        return "%.3f" % value[int(key[5:])] if value else "-"
+    if key not in figures:
+        return "-"
+    value = figures[key]
+    if key == "peak":
+        return "%.1f" % (value / 1024.0)
+    if key.startswith("idle:"):
+        return "%.4f" % value
+    return "%.1f" % value
+
+width = max(len(r[0]) for r in rows) + 2
+header = "%-*s %-8s" % (width, "measure", "target") + "".join("%14s" % name for name, _ in columns)
+print(header)
+print("-" * len(header))
+for label, key, target in rows:
+    print("%-*s %-8s" % (width, label, target) + "".join("%14s" % cell(f, key) for _, f in columns))
+print("\nquorle: %s; pseudo-terminal 80 x 24, TERM=xterm-256color, C.UTF-8" % QUORLE)
+PYTHON
