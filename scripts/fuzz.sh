@@ -8,6 +8,9 @@
 #   bash scripts/fuzz.sh fuzz_load ...     only the targets named
 #   bash scripts/fuzz.sh --list            the targets, one a line
 #
+# QUORLE_WERROR=1 makes warnings errors (as CI does); QUORLE_FUZZ_BUILD_DIR
+# changes the build directory.
+#
 # Each target's corpus grows in build-fuzz/corpus/<target>/ (seeded from
 # fuzz/corpus/<target>/ on every run), its log goes to build-fuzz/logs/, and
 # what it finds (a crash, a failed check, a leak, an input that takes longer
@@ -26,7 +29,7 @@ while [ $# -gt 0 ]; do
     --long) seconds=${2:?--long takes a number of seconds}; shift 2 ;;
     --jobs) jobs=${2:?--jobs takes a number}; shift 2 ;;
     --list) list=1; shift ;;
-    -h|--help) sed -n '2,16p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "${BASH_SOURCE[0]}"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) only+=("$1"); shift ;;
   esac
@@ -37,8 +40,10 @@ for tool in clang clang++; do
 done
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+werror=OFF
+[ "${QUORLE_WERROR:-}" = 1 ] && werror=ON
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORLE_FUZZ=ON -DQUORLE_BENCH=OFF -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+  -DQUORLE_FUZZ=ON -DQUORLE_BENCH=OFF -DQUORLE_WERROR=$werror -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 mapfile -t targets < <(find "$here/fuzz" -maxdepth 1 -name '*_fuzz.cpp' -printf '%f\n' |
                        sed 's/_fuzz\.cpp$//; s/^/fuzz_/' | sort)
 if [ $list = 1 ]; then printf '%s\n' "${targets[@]}"; exit 0; fi
