@@ -80,9 +80,6 @@ TerminalDescription describeTerminal(int fd, const char* colorterm) {
   bool direct = flagCap("RGB") || numberCap("RGB") > 0 || !stringCap("RGB").empty() || flagCap("Tc");
   caps.colours = chooseColourMode(numberCap("colors"), !setaf.empty() && !setab.empty(), direct,
                                   colorterm ? std::string_view(colorterm) : std::string_view());
-  if (caps.colours == ColourMode::Monochrome && caps.reverse.empty()) {
-    caps.reverse = "";  // nothing better: characters on the terminal's own colours
-  }
 
   d.enterScreen = stringCap("smcup");
   d.leaveScreen = stringCap("rmcup");

@@ -525,6 +525,12 @@ void TerminalWindow::Impl::setMenu(bool show) {
 }
 
 void TerminalWindow::Impl::menuKey(std::uint8_t code) {
+  if (code == 0x03) {
+    // The break key always reaches the program.
+    setMenu(false);
+    events.push_back(Event{EventKind::Key, code});
+    return;
+  }
   switch (menu.key(code)) {
     case CopyMenu::Outcome::Stay:
       rebuildOverlays();

@@ -8,7 +8,8 @@
 // code 3, Ctrl+S and Ctrl+Q are keys. Ctrl+Z suspends as in any terminal
 // program and the screen comes back repainted. Alt+Space (or F10) opens the
 // copy menu; its entries put the screen's text, or an SVG picture of it, on
-// the clipboard through the terminal (OSC 52).
+// the clipboard through the terminal (OSC 52). While the menu is open it
+// takes the keys (T, M, the arrows, Enter, Escape), all but Ctrl+C.
 //
 // The window is closed when the terminal goes away (SIGHUP, end of input)
 // or the program is asked to quit (SIGTERM, SIGINT): isOpen() turns false,

@@ -5,7 +5,8 @@
 //
 //   window_demo LOG          the screen, then line input
 //   window_demo LOG wait     the screen, then the key wait of a report
-//   window_demo LOG help     the same, with F1 showing a help topic
+//   window_demo LOG help     the same, with F1 showing a help topic, then
+//                            line input
 
 #include <clocale>
 #include <cstring>
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
         console.waitForAnyKey(utf8ToCp932("\r\n任意のキーを押してください"),
                               help ? std::optional<int>(9) : std::nullopt);
         log << "key" << std::endl;
-        return;
+        if (!help) return;
       }
       for (;;) {
         std::string line = console.readLine();

@@ -272,6 +272,23 @@ TEST_F(WindowInTmux, F1ShowsTheHelpTopicOverTheScreen) {
   EXPECT_TRUE(session->waitForText("配列の大きさを確かめてください。"));
   session->type("a");
   ASSERT_TRUE(waitForLog("key")) << logText();
+  // Closed: the console's screen is back under it.
+  ASSERT_TRUE(session->waitUntil([&] { return screenText().find("ヘルプ") == std::string::npos; }))
+      << screenText();
+  EXPECT_EQ(columnOf(session->row(11), "ＢＥＸＬproject"), 32) << screenText();
+  EXPECT_EQ(session->row(4), "あいうえおかきくけこ|");
+  session->type("quit");
+  session->key("Enter");
+  ASSERT_TRUE(waitForLog("line quit")) << logText();
+}
+
+TEST_F(WindowInTmux, CtrlCStillBreaksWithTheCopyMenuOpen) {
+  start(demo());
+  session->key("F10");
+  ASSERT_TRUE(session->waitForText("コピー(Y)")) << screenText();
+  session->key("C-c");
+  ASSERT_TRUE(session->waitForText("中断しました QUORLE[0行]")) << screenText();
+  EXPECT_EQ(screenText().find("コピー"), std::string::npos);
 }
 
 TEST_F(WindowInTmux, AMonochromeTerminalShowsBlackOnWhiteReversed) {
