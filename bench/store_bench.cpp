@@ -24,7 +24,9 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -384,19 +386,83 @@ void savePlain(benchmark::State& state, bool sync) {
   counters(state);
 }
 
-// Keeps each benchmark's mean real time, for the ratios at the end.
+// The real code and the baseline in turns, one of each per iteration, so
+// that both meet the same state of a busy machine; the medians of their
+// times and their ratio are the counters.
+struct PairTimes {
+  double quorle = 0, posix = 0;  // seconds, medians
+};
+std::map<std::string, PairTimes> gPairs;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <typename Quorle, typename Posix>
+void paired(benchmark::State& state, const std::string& name, Quorle&& quorle, Posix&& posix) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> a, b;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    quorle();
+    const auto t1 = Clock::now();
+    posix();
+    const auto t2 = Clock::now();
+    a.push_back(std::chrono::duration<double>(t1 - t0).count());
+    b.push_back(std::chrono::duration<double>(t2 - t1).count());
+  }
+  PairTimes t{median(a), median(b)};
+  gPairs[name] = t;
+  state.counters["quorle_ms"] = t.quorle * 1e3;
+  state.counters["posix_ms"] = t.posix * 1e3;
+  state.counters["ratio"] = t.quorle / t.posix;
+}
+
+void pairLoad(benchmark::State& state) {
+  Editor editor(gNoSync);
+  editor.prepare(gShape);
+  editor.save();
+  PlainSet plain;
+  paired(state, "load", [&] { editor.load(); }, [&] { plain.load(); });
+}
+
+void pairSave(benchmark::State& state, bool sync) {
+  Editor editor(sync ? quorle::realFileSystem() : static_cast<quorle::FileSystem&>(gNoSync));
+  editor.prepare(gShape);
+  PlainSet plain;
+  editor.save();
+  plain.load();
+  paired(state, sync ? "save with fsync" : "save without fsync", [&] { editor.save(); },
+         [&] { plain.save(sync); });
+}
+
+// Keeps each benchmark's real time per iteration, for the ratios at the
+// end: the median of the repetitions when there are some, else the run's.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.run_name.function_name] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.error_occurred) continue;
+      const double seconds =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians[name] = seconds;
+      } else if (run.run_type == Run::RT_Iteration) {
+        single[name] = seconds;
       }
     }
   }
-  std::map<std::string, double> times;  // seconds
+  double time(const std::string& name) const {
+    if (auto m = medians.find(name); m != medians.end()) return m->second;
+    if (auto s = single.find(name); s != single.end()) return s->second;
+    return 0;
+  }
+
+ private:
+  std::map<std::string, double> medians, single;  // seconds
 };
 
 std::string fileSystemOf(const std::string& dir) {
@@ -436,27 +502,46 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("save/quorle/fsync", saveQuorle, true)->UseRealTime();
   benchmark::RegisterBenchmark("save/posix/fsync", savePlain, true)->UseRealTime();
 
+  benchmark::RegisterBenchmark("pair/load", pairLoad)->UseRealTime();
+  benchmark::RegisterBenchmark("pair/save/no-fsync", pairSave, false)->UseRealTime();
+  benchmark::RegisterBenchmark("pair/save/fsync", pairSave, true)->UseRealTime();
+
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  auto& t = reporter.times;
   auto ratio = [&](const char* what, const std::string& a, const std::string& b) {
-    if (t.count(a) && t.count(b)) {
-      std::printf("%-34s %7.3f ms / %7.3f ms = %.2f\n", what, t[a] * 1e3, t[b] * 1e3, t[a] / t[b]);
+    const double ta = reporter.time(a), tb = reporter.time(b);
+    if (ta > 0 && tb > 0) {
+      std::printf("%-34s %7.3f ms / %7.3f ms = %.2f\n", what, ta * 1e3, tb * 1e3, ta / tb);
     }
   };
   auto added = [&](const char* what, const std::string& a, const std::string& b) {
-    if (t.count(a) && t.count(b)) {
-      std::printf("%-34s %+7.3f ms per save\n", what, (t[a] - t[b]) * 1e3);
-    }
+    const double ta = reporter.time(a), tb = reporter.time(b);
+    if (ta > 0 && tb > 0) std::printf("%-34s %+7.3f ms per save\n", what, (ta - tb) * 1e3);
   };
-  std::printf("\nquorle / plain POSIX (real time):\n");
+  std::printf("\nquorle / plain POSIX, real time, the benchmarks above one after the other:\n");
   ratio("load", "load/quorle", "load/posix");
   ratio("save without fsync", "save/quorle/no-fsync", "save/posix/no-fsync");
   ratio("save with fsync", "save/quorle/fsync", "save/posix/fsync");
   added("fsync adds to the quorle save", "save/quorle/fsync", "save/quorle/no-fsync");
   added("fsync adds to the plain save", "save/posix/fsync", "save/posix/no-fsync");
+  if (!gPairs.empty()) {
+    std::printf("\nquorle / plain POSIX, in turns (medians):\n");
+    for (const char* name : {"load", "save without fsync", "save with fsync"}) {
+      if (auto p = gPairs.find(name); p != gPairs.end()) {
+        std::printf("%-34s %7.3f ms / %7.3f ms = %.2f\n", name, p->second.quorle * 1e3,
+                    p->second.posix * 1e3, p->second.quorle / p->second.posix);
+      }
+    }
+    auto with = gPairs.find("save with fsync"), without = gPairs.find("save without fsync");
+    if (with != gPairs.end() && without != gPairs.end()) {
+      std::printf("%-34s %+7.3f ms per save\n", "fsync adds to the quorle save",
+                  (with->second.quorle - without->second.quorle) * 1e3);
+      std::printf("%-34s %+7.3f ms per save\n", "fsync adds to the plain save",
+                  (with->second.posix - without->second.posix) * 1e3);
+    }
+  }
 
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
