@@ -93,13 +93,27 @@ void KeyDecoder::expire(std::uint64_t nowMs, std::vector<DecodedInput>& out) {
 void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, bool decideNow) {
   std::size_t used = 0;
   while (used < pending_.size()) {
+    if (skipping_) {
+      // The rest of an overlong sequence: its parameter and intermediate
+      // bytes, then its final byte.
+      auto b = static_cast<unsigned char>(pending_[used]);
+      if ((b >= 0x40 && b <= 0x7E) || b == '$') {
+        ++used;
+        skipping_ = false;
+      } else if (b >= 0x20 && b <= 0x3F) {
+        ++used;
+      } else {
+        skipping_ = false;
+      }
+      continue;
+    }
     std::string_view rest = std::string_view(pending_).substr(used);
     auto first = static_cast<unsigned char>(rest[0]);
     Result r = matchTable(rest);
     if (r.parse != Parse::Done) {
       Result builtIn;
       if (first == static_cast<unsigned char>(kEsc)) {
-        builtIn = parseEscape(rest, nowMs);
+        builtIn = parseEscape(rest);
       } else if (first < 0x20 || first == 0x7F) {
         builtIn.parse = Parse::Done;
         builtIn.length = 1;
@@ -145,6 +159,8 @@ void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, boo
       r.length = 1;
       r.input.reset();
     }
+    if (r.press) r.input = mousePress(r.press->button, r.press->column, r.press->row, nowMs);
+    if (r.skipsOn) skipping_ = true;
     if (r.input) out.push_back(*r.input);
     used += std::max<std::size_t>(r.length, 1);
   }
@@ -179,14 +195,14 @@ KeyDecoder::Result KeyDecoder::matchTable(std::string_view bytes) const {
   return r;
 }
 
-KeyDecoder::Result KeyDecoder::parseEscape(std::string_view bytes, std::uint64_t nowMs) {
+KeyDecoder::Result KeyDecoder::parseEscape(std::string_view bytes) {
   Result r;
   if (bytes.size() < 2) {
     r.parse = Parse::NeedMore;
     return r;
   }
   auto second = static_cast<unsigned char>(bytes[1]);
-  if (second == '[') return parseCsi(bytes, nowMs);
+  if (second == '[') return parseCsi(bytes);
   if (second == 'O') return parseSs3(bytes);
   r.parse = Parse::Done;
   if (second == static_cast<unsigned char>(kEsc)) {
@@ -214,7 +230,7 @@ KeyDecoder::Result KeyDecoder::parseEscape(std::string_view bytes, std::uint64_t
   return r;
 }
 
-KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes, std::uint64_t nowMs) {
+KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes) {
   Result r;
   std::size_t i = 2;
   if (i >= bytes.size()) {
@@ -233,7 +249,7 @@ KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes, std::uint64_t no
     r.parse = Parse::Done;
     r.length = 6;
     if ((button & 3) != 3 && !(button & 32) && !(button & 64)) {
-      r.input = mousePress(button & 3, column, row, nowMs);
+      r.press = MouseReport{button & 3, column, row};
     }
     return r;
   }
@@ -241,11 +257,11 @@ KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes, std::uint64_t no
   char marker = 0;
   if (bytes[i] >= 0x3C && bytes[i] <= 0x3F) marker = bytes[i++];
   std::size_t paramStart = i;
-  while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+  while (i < bytes.size() && i < kLongestSequence && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
   std::size_t paramEnd = i;
   char last = 0;
   bool intermediates = false;
-  while (i < bytes.size()) {
+  while (i < bytes.size() && i < kLongestSequence) {
     char c = bytes[i];
     if (c == '$' && !intermediates && marker == 0) {
       last = '$';  // rxvt's shifted keys end in '$'
@@ -259,13 +275,16 @@ KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes, std::uint64_t no
     last = c;
     break;
   }
+  if (i >= kLongestSequence) {
+    // No key is this long: what came is dropped, and the rest of it up to
+    // its final byte as it comes (however the reads cut it).
+    r.parse = Parse::Done;
+    r.length = kLongestSequence;
+    r.skipsOn = true;
+    return r;
+  }
   if (i >= bytes.size()) {
-    if (bytes.size() > kLongestSequence) {
-      r.parse = Parse::Done;  // no key is this long: drop it
-      r.length = bytes.size();
-    } else {
-      r.parse = Parse::NeedMore;
-    }
+    r.parse = Parse::NeedMore;
     return r;
   }
   r.parse = Parse::Done;
@@ -298,7 +317,7 @@ KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes, std::uint64_t no
     if (last == 'M' && !intermediates) {
       int button = p.empty() ? 0 : p[0];
       if (!(button & 32) && !(button & 64) && (button & 3) != 3) {
-        r.input = mousePress(button & 3, param(1, 1) - 1, param(2, 1) - 1, nowMs);
+        r.press = MouseReport{button & 3, param(1, 1) - 1, param(2, 1) - 1};
       }
     }
     return r;

@@ -73,16 +73,21 @@ class KeyDecoder {
 
  private:
   enum class Parse { Done, NeedMore, NoMatch };
+  struct MouseReport {
+    int button = 0, column = 0, row = 0;
+  };
   struct Result {
     Parse parse = Parse::NoMatch;
     std::size_t length = 0;
     std::optional<DecodedInput> input;
+    std::optional<MouseReport> press;  // counted only when the result is taken
+    bool skipsOn = false;              // an overlong sequence goes on after it
   };
 
   void decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, bool decideNow);
   Result matchTable(std::string_view bytes) const;
-  Result parseEscape(std::string_view bytes, std::uint64_t nowMs);
-  Result parseCsi(std::string_view bytes, std::uint64_t nowMs);
+  Result parseEscape(std::string_view bytes);
+  Result parseCsi(std::string_view bytes);
   Result parseSs3(std::string_view bytes) const;
   std::optional<DecodedInput> mousePress(int button, int column, int row, std::uint64_t nowMs);
 
@@ -91,6 +96,7 @@ class KeyDecoder {
   int escapeDelayMs_;
   std::string pending_;
   std::uint64_t pendingSince_ = 0;
+  bool skipping_ = false;  // inside an overlong sequence
 
   struct Press {
     int button = -1, column = 0, row = 0;

@@ -158,11 +158,16 @@ TEST_F(Decoder, TheFirstBytesOfACharacterAloneAreRefused) {
   EXPECT_EQ(expire(150), std::vector<DecodedInput>{kRefused});
 }
 
-TEST_F(Decoder, AnOverlongSequenceIsDroppedWhole) {
-  std::string junk = "\x1B[" + std::string(80, '1');
-  EXPECT_TRUE(feed(junk, 100).empty());
-  EXPECT_FALSE(decoder.deadline());
-  EXPECT_EQ(feed("z", 101), std::vector<DecodedInput>{code('z')});
+TEST_F(Decoder, AnOverlongSequenceIsDroppedWholeHoweverItIsCut) {
+  const std::string junk = "\x1B[3;" + std::string(80, '5') + "2~";
+  for (std::size_t cut : {std::size_t{10}, std::size_t{70}, junk.size() - 1, junk.size()}) {
+    KeyDecoder d("UTF-8", {});
+    std::vector<DecodedInput> out;
+    d.feed(junk.substr(0, cut), 100, out);
+    d.feed(junk.substr(cut) + "z", 101, out);
+    EXPECT_EQ(out, std::vector<DecodedInput>{code('z')}) << "cut at " << cut;
+    EXPECT_FALSE(d.deadline());
+  }
 }
 
 struct ClickCase {
@@ -198,6 +203,17 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"WheelIsNoClick", "\x1B[<64;10;5M", "\x1B[<64;10;5M", 100, false},
         ClickCase{"LegacyReport", "\x1B[M *%\x1B[M#*%", "\x1B[M *%", 200, true}),
     [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+
+TEST(DecoderMouse, AReportWaitedOnIsStillOnePress) {
+  // The terminal's description has a longer sequence that starts like the
+  // report: the report waits for the next byte, and is read only once.
+  KeyDecoder d("UTF-8", {{"\x1B[M !!Z", KeyAction{}}});
+  std::vector<DecodedInput> out;
+  d.feed("\x1B[M !!", 1000, out);
+  EXPECT_TRUE(out.empty());
+  d.feed("x", 1001, out);
+  EXPECT_EQ(out, std::vector<DecodedInput>{code('x')});
+}
 
 TEST(DecoderCharsets, ShiftJisTerminal) {
   KeyDecoder d("SHIFT_JIS", {});
