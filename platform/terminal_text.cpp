@@ -42,6 +42,17 @@ CharsetKind charsetKind(std::string_view codeset) {
   return CharsetKind::Other;
 }
 
+std::string iconvCharset(std::string_view codeset) {
+  // Terminals that speak Shift-JIS are in practice CP932 ones, and EUC-JP
+  // ones eucJP-ms: the strict tables lack the NEC and IBM characters
+  // ("①" to "⑤" among them) that every saved choice carries.
+  switch (charsetKind(codeset)) {
+    case CharsetKind::ShiftJis: return "CP932";
+    case CharsetKind::EucJp: return "EUC-JP-MS";
+    default: return std::string(codeset);
+  }
+}
+
 bool isEastAsianWide(char32_t cp) {
   struct Range {
     char32_t first, last;
@@ -109,7 +120,7 @@ struct CellTextConverter::Iconv : IconvHandle {
 
 CellTextConverter::CellTextConverter(std::string_view codeset)
     : kind_(charsetKind(codeset)),
-      toLocale_(std::make_unique<Iconv>(codeset, "CP932")),
+      toLocale_(std::make_unique<Iconv>(iconvCharset(codeset), "CP932")),
       toUtf32_(std::make_unique<Iconv>("UTF-32LE", "CP932")) {}
 
 CellTextConverter::~CellTextConverter() = default;
@@ -234,7 +245,7 @@ struct InputCharConverter::Iconv : IconvHandle {
 };
 
 InputCharConverter::InputCharConverter(std::string_view codeset)
-    : toUtf32_(std::make_unique<Iconv>("UTF-32LE", codeset)),
+    : toUtf32_(std::make_unique<Iconv>("UTF-32LE", iconvCharset(codeset))),
       toCp932_(std::make_unique<Iconv>("CP932", "UTF-32LE")) {}
 
 InputCharConverter::~InputCharConverter() = default;

@@ -21,6 +21,11 @@ namespace quorle::platform {
 enum class CharsetKind { Utf8, ShiftJis, EucJp, Other };
 CharsetKind charsetKind(std::string_view codeset);
 
+// The iconv name for the terminal's character set: CP932 for a Shift-JIS
+// locale and eucJP-ms for an EUC-JP one (the sets such terminals use, with
+// the NEC and IBM characters), the locale's own name otherwise.
+std::string iconvCharset(std::string_view codeset);
+
 // Whether a code point is East Asian Wide or Fullwidth, the characters
 // every terminal draws two columns wide. The others that CP932 holds as
 // double-byte characters (Greek, Cyrillic, box drawing, "①", "○", ...) are
