@@ -109,7 +109,7 @@ void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, boo
     }
     std::string_view rest = std::string_view(pending_).substr(used);
     auto first = static_cast<unsigned char>(rest[0]);
-    Result r = matchTable(rest);
+    Result r = matchTable(rest, decideNow);
     if (r.parse != Parse::Done) {
       Result builtIn;
       if (first == static_cast<unsigned char>(kEsc)) {
@@ -167,7 +167,7 @@ void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, boo
   pending_.erase(0, used);
 }
 
-KeyDecoder::Result KeyDecoder::matchTable(std::string_view bytes) const {
+KeyDecoder::Result KeyDecoder::matchTable(std::string_view bytes, bool decideNow) const {
   Result r;
   std::size_t best = 0;
   for (const TerminalKey& k : keys_) {
@@ -186,10 +186,11 @@ KeyDecoder::Result KeyDecoder::matchTable(std::string_view bytes) const {
       }
     }
   }
-  if (r.parse == Parse::Done) return r;
+  // Bytes that may still become a longer sequence of the table wait for it
+  // (until their time has come): the longer one wins however reads cut it.
   for (const TerminalKey& k : keys_) {
     if (k.sequence.size() > bytes.size() && std::string_view(k.sequence).substr(0, bytes.size()) == bytes) {
-      r.parse = Parse::NeedMore;
+      if (!decideNow) r.parse = Parse::NeedMore;
     }
   }
   return r;

@@ -85,7 +85,7 @@ class KeyDecoder {
   };
 
   void decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, bool decideNow);
-  Result matchTable(std::string_view bytes) const;
+  Result matchTable(std::string_view bytes, bool decideNow) const;
   Result parseEscape(std::string_view bytes);
   Result parseCsi(std::string_view bytes);
   Result parseSs3(std::string_view bytes) const;
