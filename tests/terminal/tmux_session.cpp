@@ -57,9 +57,10 @@ std::string shellQuoted(std::string_view word) {
 bool TmuxSession::available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 TmuxSession::TmuxSession(const std::string& shellCommand, const Options& options) {
-  socket_ = "quorle-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-  config_ = "/tmp/" + socket_ + ".conf";
-  statusFile_ = "/tmp/" + socket_ + ".status";
+  const std::string name = "quorle-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  socket_ = "/tmp/" + name + ".sock";
+  config_ = "/tmp/" + name + ".conf";
+  statusFile_ = "/tmp/" + name + ".status";
   {
     std::ofstream conf(config_);
     conf << "set -g remain-on-exit on\n"
@@ -86,12 +87,13 @@ TmuxSession::TmuxSession(const std::string& shellCommand, const Options& options
 
 TmuxSession::~TmuxSession() {
   tmux("kill-server");
+  std::remove(socket_.c_str());
   std::remove(config_.c_str());
   std::remove(statusFile_.c_str());
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) {
-  return capture(environment_ + "tmux -u -L " + socket_ + " -f " + config_ + " " + arguments +
+  return capture(environment_ + "tmux -u -S " + socket_ + " -f " + config_ + " " + arguments +
                  " 2>/dev/null");
 }
 
