@@ -16,6 +16,7 @@
 
 #include "runtime/failure.h"
 #include "runtime/number_text.h"
+#include "store/file_name.h"
 #include "store/file_system.h"
 
 namespace quorle {
@@ -178,6 +179,13 @@ std::string randomSuffix() {
   std::string suffix(6, 'x');
   for (char& c : suffix) c = kLetters[pick(device)];
   return suffix;
+}
+
+// The name rule of a deletion, on the name as typed (CP932): 128 bytes or
+// more, or a 00 byte that would cut it short on its way to the kernel.
+void checkRemovableName(std::string_view name) {
+  if (name.size() >= kNameLimit || name.find('\0') != std::string_view::npos)
+    raiseError(kErrorBadFileName);
 }
 
 }  // namespace
@@ -418,10 +426,9 @@ int QuestionFiles::State::lockForRemoval(const std::string& name, const struct s
   return fd.release();
 }
 
-// The checks of a deletion, in order: name, existence, open here.
+// The checks of a deletion, in order: name (checkRemovableName, on the name
+// as typed), existence, open here.
 void QuestionFiles::State::checkRemovable(const std::string& name, std::string& fullPath) {
-  if (name.size() >= kNameLimit || name.find('\0') != std::string::npos)
-    raiseError(kErrorBadFileName);
   fullPath = resolve(name, Action::Remove);
   for (const auto& file : files)
     if (file && file->fullPath == fullPath) raiseError(kErrorAlreadyOpen);
@@ -491,7 +498,7 @@ void QuestionFiles::openAppend(std::string_view nameView, int number) {
   withMemory([&] {
     State& s = *state_;
     auto file = s.checkOpening(nameView, number);
-    const std::string name(nameView);
+    const std::string name = systemFileName(nameView);
     // Others may read the file meanwhile but not write it: the exclusive
     // lock keeps every other quorle out.
     Pending fd(s.fs, s.openLocked(name, O_RDWR | O_CREAT, LOCK_EX, Action::Create));
@@ -521,7 +528,7 @@ void QuestionFiles::openRead(std::string_view nameView, int number) {
   withMemory([&] {
     State& s = *state_;
     auto file = s.checkOpening(nameView, number);
-    const std::string name(nameView);
+    const std::string name = systemFileName(nameView);
     // Others may read and write the file meanwhile; the shared lock only
     // keeps out another quorle that appends to it or replaces it.
     Pending fd(s.fs, s.openLocked(name, O_RDONLY, LOCK_SH, Action::Open));
@@ -611,7 +618,8 @@ void QuestionFiles::closeAll() {
 void QuestionFiles::deleteFile(std::string_view nameView) {
   withMemory([&] {
     State& s = *state_;
-    const std::string name(nameView);
+    checkRemovableName(nameView);
+    const std::string name = systemFileName(nameView);
     std::string fullPath;
     s.checkRemovable(name, fullPath);
     struct stat info;
@@ -658,7 +666,8 @@ void QuestionFiles::deleteFile(std::string_view nameView) {
 void QuestionFiles::checkReplaceable(std::string_view nameView) {
   withMemory([&] {
     State& s = *state_;
-    const std::string name(nameView);
+    checkRemovableName(nameView);
+    const std::string name = systemFileName(nameView);
     std::string fullPath;
     s.checkRemovable(name, fullPath);
     for (auto it = s.held.begin(); it != s.held.end(); ++it) {
@@ -697,7 +706,7 @@ void QuestionFiles::openReplacement(std::string_view nameView, int number) {
   withMemory([&] {
     State& s = *state_;
     auto file = s.checkOpening(nameView, number);
-    const std::string name(nameView);
+    const std::string name = systemFileName(nameView);
     const auto [dir, base] = splitName(name);
     const HeldFile* held = nullptr;
     for (const HeldFile& h : s.held)

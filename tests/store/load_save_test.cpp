@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <clocale>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -46,6 +47,44 @@ TEST_F(LoadSaveTest, SavesTheExampleSetByteForByte) {
   EXPECT_EQ(store.rig.console.cursorColumn(), 0);
   // Nothing else in the directory: no temporary file is left.
   EXPECT_EQ(test::snapshot(dir.path()).size(), 8u);
+}
+
+// Names typed in Japanese are CP932 in the editor; on disk they follow the
+// locale, so that `ls` and other programs show them as typed. A set named in
+// a locale that cannot show them keeps the bytes.
+TEST_F(LoadSaveTest, JapaneseNamesFollowTheLocaleOnDisk) {
+  struct LocaleGuard {
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
+  } guard;
+  struct Case {
+    const char* locale;
+    bool converted;
+  };
+  // 44 double-byte characters: with the directory and ".NO" within the
+  // 128 bytes as typed, well past them in UTF-8. The name rule counts the
+  // bytes as typed.
+  std::string longName;
+  for (int i = 0; i < 22; ++i) longName += "なぞ";
+  for (const Case& c : {Case{"C.UTF-8", true}, Case{"C", false}}) {
+    for (const std::string& name : {std::string("なぞ"), longName}) {
+      SCOPED_TRACE(std::string(c.locale) + " " + name.substr(0, 6));
+      ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr);
+      TempDir where;
+      const std::string typed = sj(where.path() + "/" + name);
+      Store store(typed);
+      store.load();
+      store.put(1, {sj("問題"), "a", "b", "c", "d", "e", "1"});
+      store.save();
+      const std::string onDisk = c.converted ? where.path() + "/" + name : typed;
+      EXPECT_EQ(readBytes(onDisk + ".Q"), sj("問題") + "\r\n" + z);
+      EXPECT_EQ(readBytes(onDisk + ".NO"), " 1\r\n" + z);
+      EXPECT_EQ(test::snapshot(where.path()).size(), 8u);
+      Store again(typed);
+      again.load();
+      EXPECT_EQ(again.get(1)[0], sj("問題"));
+    }
+  }
 }
 
 TEST_F(LoadSaveTest, LoadReadsWhatASaveWrote) {
