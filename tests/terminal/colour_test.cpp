@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace quorle::platform {
 namespace {
 
@@ -23,6 +26,16 @@ struct NearestCase {
 };
 
 class Nearest : public testing::TestWithParam<NearestCase> {};
+
+// e.g. Palette16_FF0000: the palette and the colour asked for.
+std::string nearestCaseName(const testing::TestParamInfo<NearestCase>& info) {
+  static constexpr const char* kModes[] = {"Direct", "Palette256", "Palette16", "Palette8",
+                                           "Monochrome"};
+  char rgb[8];
+  std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", info.param.colour.r, info.param.colour.g,
+                info.param.colour.b);
+  return std::string(kModes[static_cast<int>(info.param.mode)]) + "_" + rgb;
+}
 
 TEST_P(Nearest, TheConsolesColoursOnEachPalette) {
   EXPECT_EQ(nearestIndex(GetParam().mode, GetParam().colour), GetParam().index);
@@ -48,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NearestCase{ColourMode::Palette8, {0, 255, 255}, 6},
                     NearestCase{ColourMode::Palette8, {0, 0, 128}, 4},
                     NearestCase{ColourMode::Palette8, {128, 128, 0}, 3},
-                    NearestCase{ColourMode::Palette8, {192, 192, 192}, 7}));
+                    NearestCase{ColourMode::Palette8, {192, 192, 192}, 7}),
+    nearestCaseName);
 
 TEST(TerminalStyle, InkNeverTakesThePapersColour) {
   // Gray and silver are one colour of eight; the characters stay visible.
