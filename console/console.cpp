@@ -5,6 +5,7 @@
 
 #include "console/console_output.h"
 #include "runtime/encoding.h"
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 #include "runtime/number_text.h"
 
@@ -18,7 +19,7 @@ constexpr std::uint8_t kBlank = 0x20;
 struct Console::Impl {
   // Every console operation needs its window.
   static void requireWindow(const Console& c) {
-    if (!c.window_.isOpen()) raiseError(1000);
+    if (!c.window_.isOpen()) raiseError(kErrorNoConsole);
   }
 
   static platform::Cell drawn(const Console& c, const ConsoleCell& cell) {
@@ -164,7 +165,7 @@ Console::Console(platform::Window& window, RunState& run) : window_(window), run
 void Console::clearScreen(int mode) {
   Impl::requireWindow(*this);
   // Modes 1 to 5 clear the whole screen as 0 does.
-  if (mode < 0 || mode > 5) raiseError(5);
+  if (mode < 0 || mode > 5) raiseError(kErrorIllegalCall);
   // The cursor goes to the top of the scroll region, which then becomes the
   // whole screen again: (0, 0) either way.
   scrollTop_ = 0;
@@ -183,7 +184,7 @@ void Console::clearScreen(int mode) {
 void Console::setColor(std::optional<int> foreground, std::optional<int> background) {
   Impl::requireWindow(*this);
   auto valid = [](const std::optional<int>& n) { return !n || (*n >= 0 && *n <= 15); };
-  if (!valid(foreground) || !valid(background)) raiseError(5);
+  if (!valid(foreground) || !valid(background)) raiseError(kErrorIllegalCall);
   if (foreground) {
     foreground_ = *foreground;
     reverse_ = foreground_ >= 8;
@@ -198,9 +199,9 @@ void Console::setColor(std::optional<int> foreground, std::optional<int> backgro
 void Console::locate(std::optional<int> column, std::optional<int> row,
                      std::optional<int> cursorFlag) {
   Impl::requireWindow(*this);
-  if (column && (*column < 0 || *column >= columns_)) raiseError(5);
-  if (row && (*row < 0 || *row >= rows_)) raiseError(5);
-  if (cursorFlag && *cursorFlag != 0 && *cursorFlag != 1) raiseError(5);
+  if (column && (*column < 0 || *column >= columns_)) raiseError(kErrorIllegalCall);
+  if (row && (*row < 0 || *row >= rows_)) raiseError(kErrorIllegalCall);
+  if (cursorFlag && *cursorFlag != 0 && *cursorFlag != 1) raiseError(kErrorIllegalCall);
   if (column) cursorColumn_ = *column;
   if (row) cursorRow_ = *row;
   if (cursorFlag) {
@@ -229,7 +230,7 @@ void Console::endPrint() {}
 
 void Console::pause(std::int32_t hundredths) {
   Impl::requireWindow(*this);
-  if (hundredths < 0 || hundredths > 3276) raiseError(5);
+  if (hundredths < 0 || hundredths > 3276) raiseError(kErrorIllegalCall);
   if (hundredths == 0) return;
   window_.flush();
   const std::uint64_t start = window_.tickMs();

@@ -6,6 +6,7 @@
 #include "console/line_editor.h"
 #include "console/read_field.h"
 #include "runtime/encoding.h"
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 #include "runtime/real.h"
 
@@ -37,7 +38,7 @@ struct Assign {
 }  // namespace
 
 StringValue Console::inkey() {
-  if (!window_.isOpen()) raiseError(1000);  // the window is gone
+  if (!window_.isOpen()) raiseError(kErrorNoConsole);  // the window is gone
   std::optional<std::uint8_t> code = keys_.pop();
   if (!code) return StringValue();
   if (*code == 0x03) breakStop();
@@ -47,7 +48,7 @@ StringValue Console::inkey() {
 }
 
 std::string Console::readLine(int limit) {
-  if (!window_.isOpen()) raiseError(1000);
+  if (!window_.isOpen()) raiseError(kErrorNoConsole);
   LineEditor editor(*this);
   return editor.read(limit);
 }

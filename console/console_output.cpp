@@ -3,6 +3,7 @@
 #include <array>
 #include <new>
 
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 
 namespace quorle {
@@ -110,7 +111,7 @@ std::pmr::string makePrintItem(std::string_view text, PrintSeparator separator, 
     }
     return item;
   } catch (const std::bad_alloc&) {
-    raiseError(89);
+    raiseError(kErrorPrintItemMemory);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "runtime/encoding.h"
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 
 namespace quorle {
@@ -60,7 +61,7 @@ std::string LineEditor::read(int limit) {
     shown_.reserve(2 * kMaxLength);
     cellOf_.reserve(kMaxLength + 1);
   } catch (const std::bad_alloc&) {
-    raiseError(7);
+    raiseError(kErrorOutOfMemory);
   }
   entry_.clear();
   shown_.clear();

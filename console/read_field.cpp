@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 #include "runtime/number_text.h"
 
@@ -113,13 +114,13 @@ std::optional<FieldValue> FieldReader::readNumber() {
 
 std::int16_t storeInt16(double value) {
   auto whole = wholeInRange(value, -32768.0L, 32767.0L);
-  if (!whole) raiseError(6);
+  if (!whole) raiseError(kErrorOverflow);
   return static_cast<std::int16_t>(*whole);
 }
 
 std::int32_t storeInt32(double value) {
   auto whole = wholeInRange(value, -2147483648.0L, 2147483647.0L);
-  if (!whole) raiseError(6);
+  if (!whole) raiseError(kErrorOverflow);
   return static_cast<std::int32_t>(*whole);
 }
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <type_traits>
 
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 #include "runtime/real.h"
 
 namespace quorle {
 namespace {
 
-constexpr int kErrorOverflow = 6;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

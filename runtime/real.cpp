@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 
 namespace quorle {
@@ -11,7 +12,6 @@ namespace {
 static_assert(std::numeric_limits<Extended>::digits == 64,
               "extended precision needs the 64-bit significand of the x87 long double");
 
-constexpr int kErrorOverflow = 6;
 
 // Rounds the magnitude to a significand of Target's bits by adding half a
 // unit of the last kept place (ties away from zero), whatever the FPU's

@@ -3,16 +3,12 @@
 #include <cmath>
 #include <new>
 
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 
 namespace quorle {
 namespace {
 
-constexpr int kErrorIllegalCall = 5;
-constexpr int kErrorOverflow = 6;
-constexpr int kErrorOutOfMemory = 7;
-constexpr int kErrorSubscript = 9;
-constexpr int kErrorAlreadyExists = 10;
 
 constexpr std::int32_t kMaxHighestIndex = 32766;
 // Above this the entries would need more than 64 kilobytes.

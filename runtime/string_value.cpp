@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 
 namespace quorle {
@@ -13,9 +14,6 @@ namespace {
 constinit StringSpace processSpace;
 constinit StringSpace* activeSpace = &processSpace;
 
-constexpr int kErrorOutOfMemory = 7;
-constexpr int kErrorStringTooLong = 15;
-constexpr int kErrorStringSpaceFull = 82;
 
 // A heap copy of the bytes; running out of memory is error 7.
 std::string copyBytes(std::string_view bytes) {

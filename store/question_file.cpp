@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 #include "runtime/number_text.h"
 #include "store/file_name.h"
@@ -23,25 +24,6 @@ namespace quorle {
 namespace {
 
 // The error numbers the file operations raise.
-constexpr int kErrorBadOption = 5;
-constexpr int kErrorOutOfMemory = 7;
-constexpr int kErrorStringTooLong = 15;
-constexpr int kErrorOtherRefusal = 27;
-constexpr int kErrorBadFileNumber = 50;
-constexpr int kErrorBadFileMode = 51;
-constexpr int kErrorAlreadyOpen = 52;
-constexpr int kErrorDeviceIo = 53;
-constexpr int kErrorPastEnd = 54;
-constexpr int kErrorBadFileName = 55;
-constexpr int kErrorNotOpen = 57;
-constexpr int kErrorNotFound = 63;
-constexpr int kErrorNoDirectoryEntry = 65;
-constexpr int kErrorTooManyFiles = 66;
-constexpr int kErrorDiskFull = 67;
-constexpr int kErrorMediumUnknown = 71;
-constexpr int kErrorNotReady = 72;
-constexpr int kErrorWriteProtected = 73;
-constexpr int kErrorAccessDenied = 75;
 
 constexpr int kHighestFileNumber = 255;
 // Names of this many bytes or more are refused.
@@ -345,9 +327,9 @@ std::unique_ptr<OpenFile> QuestionFiles::State::checkOpening(std::string_view na
   const std::size_t open = name.find('(');
   if (open != std::string_view::npos) {
     const std::size_t close = name.find(')', open + 1);
-    if (close == std::string_view::npos || close == open + 1) raiseError(kErrorBadOption);
+    if (close == std::string_view::npos || close == open + 1) raiseError(kErrorIllegalCall);
     if (!readsAsRecordLength(name.substr(open + 1, close - open - 1)))
-      raiseError(kErrorBadOption);
+      raiseError(kErrorIllegalCall);
     option = true;
   }
   // The bookkeeping (running out of memory for it is error 7, caught
