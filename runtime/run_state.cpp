@@ -4,6 +4,7 @@
 #include <new>
 
 #include "runtime/encoding.h"
+#include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 
 namespace quorle {
@@ -14,9 +15,6 @@ constexpr const char* kReportPattern = "\r\n%s [%u行]:エラー[%d]";
 constexpr const char* kBreakPattern = "%s %s[%u行] %s";
 constexpr const char* kBreakWords = "\r\n中断しました";
 constexpr const char* kPressAnyKey = "\r\n任意のキーを押してください";
-
-// Error 7: memory ran out outside the string space.
-constexpr int kOutOfMemory = 7;
 
 // The message library is asked with these buffer sizes (terminator
 // included): the console's message line, and the window-less report.
@@ -64,7 +62,7 @@ int RunState::run(const std::function<void()>& body) {
         body();
         endKind_ = EndKind::Dialogue;
       } catch (const std::bad_alloc&) {
-        raiseError(kOutOfMemory);
+        raiseError(kErrorOutOfMemory);
       }
     } catch (const Failure& failure) {
       reportFailure(failure.number);
