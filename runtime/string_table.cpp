@@ -1,6 +1,7 @@
 #include "runtime/string_table.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "runtime/error_numbers.h"
@@ -33,16 +34,17 @@ std::int32_t indexFromNumber(long double value) {
   if (std::isnan(value)) raiseError(kErrorOverflow);
   const long double magnitude = std::fabs(value);
   if (magnitude < 0.5L) return 0;
-  // The whole part plus the first binary digit after the point: both steps
-  // are exact, so no rounding of m + 0.5 can creep in.
-  const long double whole = std::trunc(magnitude);
-  const long double rounded = whole + (magnitude - whole >= 0.5L ? 1.0L : 0.0L);
-  if (value < 0) {
-    if (rounded > 2147483648.0L) raiseError(kErrorOverflow);
-    return static_cast<std::int32_t>(-static_cast<std::int64_t>(rounded));
-  }
-  if (rounded > 2147483647.0L) raiseError(kErrorOverflow);
-  return static_cast<std::int32_t>(rounded);
+  // Past this every rounding is outside the 32-bit range.
+  if (magnitude >= 4294967296.0L) raiseError(kErrorOverflow);
+  // The whole part plus the first binary digit after the point: the whole
+  // part of a magnitude below 2^32 converts exactly, and so does the
+  // difference, so no rounding of m + 0.5 can creep in.
+  const auto whole = static_cast<std::int64_t>(magnitude);
+  const long double fraction = magnitude - static_cast<long double>(whole);
+  const std::int64_t rounded = whole + (fraction >= 0.5L ? 1 : 0);
+  const std::int64_t result = value < 0 ? -rounded : rounded;
+  if (result < INT32_MIN || result > INT32_MAX) raiseError(kErrorOverflow);
+  return static_cast<std::int32_t>(result);
 }
 
 StringValue& tableEntry(StringTable& table, long double index) {

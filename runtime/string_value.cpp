@@ -142,4 +142,21 @@ void assignText(StringValue& target, std::string_view source) {
   target = std::move(copy);
 }
 
+void assignText(StringValue& target, StringValue&& source) {
+  if (&target == &source) return;
+  if (source.empty()) {
+    target = StringValue();
+    return;
+  }
+  // The copy's charge comes first: error 82 leaves both as they were.
+  StringSpace& space = StringSpace::active();
+  space.allocate(source.size());
+  if (target.space_ != nullptr) target.space_->release(target.bytes_.size());
+  if (source.space_ != nullptr) source.space_->release(source.bytes_.size());
+  target.bytes_ = std::move(source.bytes_);
+  target.space_ = &space;
+  source.bytes_.clear();
+  source.space_ = nullptr;
+}
+
 }  // namespace quorle

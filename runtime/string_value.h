@@ -92,6 +92,8 @@ class StringValue {
   bool empty() const noexcept { return bytes_.empty(); }
 
  private:
+  friend void assignText(StringValue& target, StringValue&& source);
+
   std::string bytes_;
   StringSpace* space_ = nullptr;  // where a non-empty value is charged
 };
@@ -104,5 +106,10 @@ bool textEquals(const StringValue& a, std::string_view b) noexcept;
 // target holds a copy of source; on failure target keeps its value.
 void assignText(StringValue& target, const StringValue& source);
 void assignText(StringValue& target, std::string_view source);
+// The same for an intermediate result that is used up by the assignment: the
+// space is charged exactly as for a copy (the new value while the source
+// still counts, then both the source and the old value orphaned), but the
+// bytes move instead of being copied.
+void assignText(StringValue& target, StringValue&& source);
 
 }  // namespace quorle

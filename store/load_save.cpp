@@ -76,8 +76,7 @@ void loadQuestionSet(StorageContext& c) {
   } else {
     run.statementBoundary();
     run.setCurrentLine(44);
-    StringValue count = files.readLine(kCountFile);
-    assignText(c.set.NO, count);
+    assignText(c.set.NO, files.readLine(kCountFile));
     run.statementBoundary();
   }
 
@@ -98,8 +97,7 @@ void loadQuestionSet(StorageContext& c) {
       // The file first, then the entry, then the line.
       files.checkReadable(t + 1);
       StringValue& entry = tableEntry(*tables[t], c.loadCounter);
-      StringValue line = files.readLine(t + 1);
-      assignText(entry, line);
+      assignText(entry, files.readLine(t + 1));
       run.statementBoundary();
     }
     run.setCurrentLine(54);

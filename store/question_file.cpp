@@ -551,6 +551,20 @@ StringValue QuestionFiles::readLine(int number) {
     line.reserve(kLineBufferSize);
     char byte;
     while (s.nextByte(file, byte)) {
+      // The ordinary bytes up to the next CR, 00 or 1A in this chunk go in
+      // as one run.
+      const char* run = file.chunk.data() + (file.position - file.chunkStart);
+      const char* chunkEnd = file.chunk.data() + file.chunkLength;
+      const char* special = run;
+      while (special < chunkEnd && *special != '\r' && *special != '\0' && *special != kEndMarker)
+        ++special;
+      const auto length = static_cast<std::size_t>(special - run);
+      if (length > 0) {
+        if (line.size() + length > kLongestLine) raiseError(kErrorStringTooLong);
+        line.append(run, length);
+        file.position += static_cast<std::int64_t>(length);
+        continue;
+      }
       ++file.position;
       if (byte == '\r') {
         char after;

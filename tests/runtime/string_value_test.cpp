@@ -135,26 +135,40 @@ TEST_F(StringSpaceTest, CompactionRunsOnlyWhenTheTailIsTooSmall) {
 }
 
 // Assignment makes the copy while the old value still counts: replacing 100
-// bytes by 1000 needs 1008 free bytes, whatever the old value gives back.
+// bytes by 1000 needs 1008 free bytes, whatever the old value gives back. An
+// intermediate result used up by the assignment is charged the same way (its
+// bytes move, but the space sees a copy).
 TEST_F(StringSpaceTest, FailedAssignmentLeavesTheTargetAsItWas) {
-  for (const std::size_t freeBytes : {std::size_t{1008}, std::size_t{1007}}) {
-    SCOPED_TRACE(freeBytes);
-    StringSpace::Scope scope;
-    StringValue target(bytesOf(100, 9));
-    const StringValue source(bytesOf(1000, 5));
-    auto fill = quorle::fillTo(scope.space(), freeBytes);
-    const std::size_t ownedBefore = scope.space().owned();
-    if (freeBytes == 1008) {
-      assignText(target, source);
-      EXPECT_EQ(target.bytes(), source.bytes());
-      EXPECT_EQ(scope.space().owned(), ownedBefore - 108 + 1008);
-      EXPECT_EQ(scope.space().freeTail(), 0U) << "the old value is an orphan now";
-    } else {
-      EXPECT_FAILURE(82, assignText(target, source));
-      EXPECT_EQ(target.bytes(), bytesOf(100, 9));
-      EXPECT_FAILURE(82, assignText(target, source.view()));
-      EXPECT_EQ(target.bytes(), bytesOf(100, 9));
-      EXPECT_EQ(scope.space().owned(), ownedBefore);
+  for (const bool intermediate : {false, true}) {
+    for (const std::size_t freeBytes : {std::size_t{1008}, std::size_t{1007}}) {
+      SCOPED_TRACE(std::to_string(freeBytes) + (intermediate ? " intermediate" : " variable"));
+      StringSpace::Scope scope;
+      StringValue target(bytesOf(100, 9));
+      StringValue source(bytesOf(1000, 5));
+      auto fill = quorle::fillTo(scope.space(), freeBytes);
+      const std::size_t ownedBefore = scope.space().owned();
+      const auto assign = [&] {
+        if (intermediate)
+          assignText(target, std::move(source));
+        else
+          assignText(target, source);
+      };
+      if (freeBytes == 1008) {
+        assign();
+        EXPECT_EQ(target.bytes(), bytesOf(1000, 5));
+        EXPECT_EQ(scope.space().owned(), ownedBefore - 108 + 1008 - (intermediate ? 1008 : 0));
+        EXPECT_EQ(scope.space().freeTail(), 0U) << "the old value is an orphan now";
+        if (intermediate) {
+          EXPECT_TRUE(source.empty());
+        }
+      } else {
+        EXPECT_FAILURE(82, assign());
+        EXPECT_EQ(target.bytes(), bytesOf(100, 9));
+        EXPECT_EQ(source.bytes(), bytesOf(1000, 5));
+        EXPECT_FAILURE(82, assignText(target, source.view()));
+        EXPECT_EQ(target.bytes(), bytesOf(100, 9));
+        EXPECT_EQ(scope.space().owned(), ownedBefore);
+      }
     }
   }
 }
