@@ -28,6 +28,8 @@ if [[ -z "$quorle" ]]; then
   quorle="$build/app/quorle"
 fi
 [[ -x "$quorle" ]] || { echo "terminal.sh: no program at $quorle" >&2; exit 2; }
+# The measured programs start in a directory of their own.
+quorle=$(realpath "$quorle")
 
 if ! command -v nano >/dev/null 2>&1; then
   echo "terminal.sh: installing nano for the comparison" >&2
