@@ -50,19 +50,25 @@ int putLabel(CellGrid& grid, int row, int column, std::string_view utf8Label, Rg
 // A framed box of `width` cells and `height` rows at (left, top), its
 // inside filled with paper. The frame is ASCII: it looks the same whatever
 // width a terminal gives box-drawing characters.
+// A row of the frame: `end` at both ends, `fill` between, `width` cells in
+// all (at least the two ends).
+std::string frameRow(char end, char fill, int width) {
+  std::string row(static_cast<std::size_t>(std::max(width, 2)), fill);
+  row.front() = end;
+  row.back() = end;
+  return row;
+}
+
 void drawBox(CellGrid& grid, int left, int top, int width, int height, Rgb ink, Rgb paper) {
-  std::string edge = "+" + std::string(static_cast<std::size_t>(width - 2), '-') + "+";
+  const std::string edge = frameRow('+', '-', width);
+  const std::string inside = frameRow('|', ' ', width);
   put(grid, top, left, edge, ink, paper);
-  for (int r = top + 1; r < top + height - 1; ++r) {
-    put(grid, r, left, "|" + std::string(static_cast<std::size_t>(width - 2), ' ') + "|", ink,
-        paper);
-  }
+  for (int r = top + 1; r < top + height - 1; ++r) put(grid, r, left, inside, ink, paper);
   put(grid, top + height - 1, left, edge, ink, paper);
 }
 
 void drawSeparator(CellGrid& grid, int left, int row, int width, Rgb ink, Rgb paper) {
-  put(grid, row, left, "|" + std::string(static_cast<std::size_t>(width - 2), '-') + "|", ink,
-      paper);
+  put(grid, row, left, frameRow('|', '-', width), ink, paper);
 }
 
 // The text cut into lines of at most `width` cells.
