@@ -308,7 +308,7 @@ struct QuestionFiles::State {
   }
   std::string resolve(const std::string& name, Action action);
   int lockForRemoval(const std::string& name, const struct stat& info);
-  void checkRemovable(const std::string& name, std::string& fullPath);
+  std::string checkRemovable(std::string_view typed, std::string& fullPath);
 
   bool nextByte(OpenFile& file, char& byte);
   void releaseHeld();
@@ -408,12 +408,15 @@ int QuestionFiles::State::lockForRemoval(const std::string& name, const struct s
   return fd.release();
 }
 
-// The checks of a deletion, in order: name (checkRemovableName, on the name
-// as typed), existence, open here.
-void QuestionFiles::State::checkRemovable(const std::string& name, std::string& fullPath) {
+// The checks of a deletion, in order: the name as typed, existence, open
+// here. Gives the name on disk.
+std::string QuestionFiles::State::checkRemovable(std::string_view typed, std::string& fullPath) {
+  checkRemovableName(typed);
+  std::string name = systemFileName(typed);
   fullPath = resolve(name, Action::Remove);
   for (const auto& file : files)
     if (file && file->fullPath == fullPath) raiseError(kErrorAlreadyOpen);
+  return name;
 }
 
 // The next unread byte, through the chunk; false at the physical end of the
@@ -614,10 +617,8 @@ void QuestionFiles::closeAll() {
 void QuestionFiles::deleteFile(std::string_view nameView) {
   withMemory([&] {
     State& s = *state_;
-    checkRemovableName(nameView);
-    const std::string name = systemFileName(nameView);
     std::string fullPath;
-    s.checkRemovable(name, fullPath);
+    const std::string name = s.checkRemovable(nameView, fullPath);
     struct stat info;
     if (s.fs.stat(name, &info) != 0) raiseError(errorFor(errno, Action::Remove));
     // Another quorle that has the file open keeps it.
@@ -662,10 +663,8 @@ void QuestionFiles::deleteFile(std::string_view nameView) {
 void QuestionFiles::checkReplaceable(std::string_view nameView) {
   withMemory([&] {
     State& s = *state_;
-    checkRemovableName(nameView);
-    const std::string name = systemFileName(nameView);
     std::string fullPath;
-    s.checkRemovable(name, fullPath);
+    const std::string name = s.checkRemovable(nameView, fullPath);
     for (auto it = s.held.begin(); it != s.held.end(); ++it) {
       if (it->name == name) {
         s.closeQuietly(it->lockFd);
