@@ -1,0 +1,50 @@
+# For each layer of cmake/layers.cmake: a file compiled with the layer's own
+# include root finds a header of each folder the layer sees (and every header
+# that one includes), and does not find one of any other layer's folder.
+#
+#   cmake -DCXX=... -DSOURCE_DIR=... -DROOTS=... -DWORK_DIR=... -P include_roots_test.cmake
+
+set(QUORLE_LAYER_ROOTS ${ROOTS})
+include(${SOURCE_DIR}/cmake/layers.cmake)
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+set(failures 0)
+foreach(layer ${QUORLE_LAYERS})
+  set(root ${ROOTS}/${layer})
+  if(NOT IS_DIRECTORY ${root})
+    message(SEND_ERROR "${layer}: its include root ${root} was not made")
+    math(EXPR failures "${failures} + 1")
+    continue()
+  endif()
+  foreach(other ${QUORLE_LAYERS})
+    file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${other}/*.h)
+    if(NOT headers)
+      continue()
+    endif()
+    list(SORT headers)
+    list(GET headers 0 header)
+    set(probe ${WORK_DIR}/${layer}-includes-${other}.cpp)
+    file(WRITE ${probe} "#include \"${header}\"\n")
+    execute_process(
+      COMMAND ${CXX} -std=c++20 -E -o /dev/null -I${root} ${probe}
+      RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    list(FIND QUORLE_LAYER_${layer} ${other} seen)
+    if(seen GREATER -1)
+      if(NOT result EQUAL 0)
+        message(SEND_ERROR "${layer} may include ${header}, but it is not found:\n${err}")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    else()
+      if(result EQUAL 0)
+        message(SEND_ERROR "${layer} must not see ${other}/, but ${header} is found from its root")
+        math(EXPR failures "${failures} + 1")
+      elseif(NOT err MATCHES "No such file or directory")
+        message(SEND_ERROR "${layer} including ${header} failed for another reason:\n${err}")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} include-root checks failed")
+endif()
