@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/key_codes.h"
 #include "platform/scripted_window.h"
 #include "runtime/encoding.h"
 #include "runtime/run_state.h"
@@ -88,13 +89,14 @@ void BM_LineEditorType255(benchmark::State& state) {
     keys += 'x';
   } else {
     for (int i = 0; i < 255; ++i) {
-      if (mode == 2) keys += '\x0b';
+      if (mode == 2) keys += static_cast<char>(quorle::keys::Home);
       keys += static_cast<char>('a' + i % 26);
     }
   }
   const int characters = mode == 1 ? 128 : 255;
-  keys += std::string(static_cast<std::size_t>(characters), '\x08');
-  keys += '\r';
+  keys += std::string(static_cast<std::size_t>(characters),
+                      static_cast<char>(quorle::keys::Backspace));
+  keys += static_cast<char>(quorle::keys::Enter);
   state.SetLabel(mode == 0 ? "single, at the end" : mode == 1 ? "double-byte" : "single, at the start");
 
   Rig rig;

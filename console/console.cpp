@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/console_output.h"
+#include "platform/key_codes.h"
 #include "runtime/encoding.h"
 #include "runtime/error_numbers.h"
 #include "runtime/failure.h"
@@ -12,7 +13,6 @@
 namespace quorle {
 
 namespace {
-constexpr std::uint8_t kBreakCode = 3;
 constexpr std::uint8_t kBlank = 0x20;
 }  // namespace
 
@@ -80,16 +80,8 @@ struct Console::Impl {
   // The byte at index n - 1 starts a double-byte character, walking the
   // bytes from the first: lead byte, then trail byte.
   static bool endsWithLead(std::string_view bytes, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n) {
-      if (isLeadByte(static_cast<unsigned char>(bytes[i]))) {
-        if (i + 1 == n) return true;
-        i += 2;
-      } else {
-        ++i;
-      }
-    }
-    return false;
+    return n > 0 && isLeadByte(static_cast<unsigned char>(bytes[n - 1])) &&
+           previousCharacter(bytes, n) == n - 1;
   }
 
   // One run of bytes without CR and LF, placed at the cursor with wrapping.
@@ -242,7 +234,7 @@ void Console::pause(std::int32_t hundredths) {
         window_.nextEvent(static_cast<int>(length - passed));
     if (!event) continue;
     if (!handleEvent(*event) || !window_.isOpen()) endProgram();
-    if (keys_.peek() == kBreakCode) {
+    if (keys_.peek() == keys::Break) {
       keys_.clear();
       breakStop();
     }
@@ -276,7 +268,7 @@ bool Console::handleEvent(const platform::Event& event) {
     case EventKind::Key:
       if (!keys_.push(event.code)) window_.beep();
       // The break is asked for even when the queue had no room for the key.
-      if (event.code == kBreakCode) run_.requestBreak();
+      if (event.code == keys::Break) run_.requestBreak();
       return true;
     case EventKind::Modifiers:
       keys_.shiftHeld = event.shift;

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/line_editor.h"
 #include "console/read_field.h"
+#include "platform/key_codes.h"
 #include "runtime/encoding.h"
 #include "runtime/error_numbers.h"
 #include "runtime/failure.h"
@@ -41,8 +42,8 @@ StringValue Console::inkey() {
   if (!window_.isOpen()) raiseError(kErrorNoConsole);  // the window is gone
   std::optional<std::uint8_t> code = keys_.pop();
   if (!code) return StringValue();
-  if (*code == 0x03) breakStop();
-  if (*code == 0x04) code = 0x7F;  // Delete
+  if (*code == keys::Break) breakStop();
+  if (*code == keys::Delete) code = keys::InkeyDelete;
   const char byte = static_cast<char>(*code);
   return StringValue(std::string_view(&byte, 1));
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "console/console.h"
+#include "platform/key_codes.h"
 #include "runtime/encoding.h"
 #include "runtime/error_numbers.h"
 #include "runtime/failure.h"
@@ -11,20 +12,6 @@
 namespace quorle {
 
 namespace {
-
-// Key codes the line editor acts on.
-constexpr std::uint8_t kBreak = 0x03;       // Ctrl+C
-constexpr std::uint8_t kDelete = 0x04;      // Delete, Ctrl+D
-constexpr std::uint8_t kEraseToEnd = 0x05;  // Ctrl+E
-constexpr std::uint8_t kBackspace = 0x08;   // Backspace, Ctrl+H
-constexpr std::uint8_t kHome = 0x0B;        // Home, Ctrl+K
-constexpr std::uint8_t kEraseAll = 0x0C;    // Shift+Home, Clear, Ctrl+L
-constexpr std::uint8_t kEnter = 0x0D;       // Enter, Ctrl+M
-constexpr std::uint8_t kInsert = 0x12;      // Insert, Ctrl+R
-constexpr std::uint8_t kCancel = 0x18;      // Ctrl+X
-constexpr std::uint8_t kRight = 0x1C;
-constexpr std::uint8_t kLeft = 0x1D;
-constexpr std::uint8_t kFirstTyped = 0x20;
 
 // Puts the caret back as it was before the line, on every way out.
 class CaretRestore {
@@ -80,7 +67,7 @@ std::string LineEditor::read(int limit) {
 
   for (;;) {
     const std::uint8_t code = nextCode();
-    if (code < kFirstTyped) {
+    if (code < keys::FirstTyped) {
       if (control(code)) break;
       continue;
     }
@@ -112,41 +99,41 @@ std::uint8_t LineEditor::nextCode() {
 
 bool LineEditor::control(std::uint8_t code) {
   switch (code) {
-    case kEnter:
+    case keys::Enter:
       return true;
-    case kBreak:
+    case keys::Break:
       breakStop();
-    case kCancel:
+    case keys::CtrlX:  // to the end of the entry, a line end, the break
       cursor_ = entry_.size();
       placeCursor(cursor_);
       console_.writeConsole("\r\n");
       breakStop();
-    case kBackspace:
+    case keys::Backspace:
       if (cursor_ == 0) return false;
-      cursor_ = previousCharacter(cursor_);
-      entry_.erase(cursor_, characterSize(cursor_));
+      cursor_ = previousCharacter(entry_, cursor_);
+      entry_.erase(cursor_, characterLength(entry_, cursor_));
       break;
-    case kDelete:
+    case keys::Delete:
       if (cursor_ == entry_.size()) return false;
-      entry_.erase(cursor_, characterSize(cursor_));
+      entry_.erase(cursor_, characterLength(entry_, cursor_));
       break;
-    case kLeft:
-      if (cursor_ > 0) cursor_ = previousCharacter(cursor_);
+    case keys::Left:
+      if (cursor_ > 0) cursor_ = previousCharacter(entry_, cursor_);
       break;
-    case kRight:
-      if (cursor_ < entry_.size()) cursor_ += characterSize(cursor_);
+    case keys::Right:
+      if (cursor_ < entry_.size()) cursor_ += characterLength(entry_, cursor_);
       break;
-    case kHome:
+    case keys::Home:
       cursor_ = 0;
       break;
-    case kEraseAll:
+    case keys::Clear:  // erases the whole entry
       entry_.clear();
       cursor_ = 0;
       break;
-    case kEraseToEnd:
+    case keys::CtrlE:  // erases from the cursor to the end
       entry_.resize(cursor_);
       break;
-    case kInsert:
+    case keys::Insert:
       insertMode_ = !insertMode_;
       return false;
     default:
@@ -164,7 +151,7 @@ void LineEditor::typeCharacter(std::string_view character) {
     if (length + n > limit_) return beep();
     entry_.insert(cursor_, character);
   } else {
-    const std::size_t under = characterSize(cursor_);
+    const std::size_t under = characterLength(entry_, cursor_);
     if (n == 1 && under == 2) {
       // A single byte over a double-byte character: the byte and a blank.
       entry_.replace(cursor_, 2, std::string(character) + ' ');
@@ -173,7 +160,7 @@ void LineEditor::typeCharacter(std::string_view character) {
         // Over the last byte: the entry grows by one.
         if (length + 1 > limit_) return beep();
         entry_.replace(cursor_, 1, character);
-      } else if (characterSize(cursor_ + 1) == 2) {
+      } else if (characterLength(entry_, cursor_ + 1) == 2) {
         // Over a single byte followed by a double-byte character: the three
         // bytes become the character and a blank.
         entry_.replace(cursor_, 3, std::string(character) + ' ');
@@ -190,20 +177,6 @@ void LineEditor::typeCharacter(std::string_view character) {
 
 void LineEditor::beep() { console_.window().beep(); }
 
-std::size_t LineEditor::characterSize(std::size_t offset) const {
-  return isLeadByte(static_cast<unsigned char>(entry_[offset])) && offset + 1 < entry_.size() ? 2
-                                                                                              : 1;
-}
-
-std::size_t LineEditor::previousCharacter(std::size_t offset) const {
-  std::size_t at = 0, previous = 0;
-  while (at < offset) {
-    previous = at;
-    at += characterSize(at);
-  }
-  return previous;
-}
-
 void LineEditor::refresh() {
   const int columns = console_.columns();
 
@@ -213,7 +186,7 @@ void LineEditor::refresh() {
   cellOf_.assign(entry_.size() + 1, -1);
   int cell = startColumn_;
   for (std::size_t offset = 0; offset < entry_.size();) {
-    const std::size_t size = characterSize(offset);
+    const std::size_t size = characterLength(entry_, offset);
     if (size == 2 && cell % columns == columns - 1) {
       cells.push_back(Shown{});
       ++cell;

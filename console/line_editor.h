@@ -41,9 +41,6 @@ class LineEditor {
   void typeCharacter(std::string_view character);
   void beep();
 
-  std::size_t characterSize(std::size_t offset) const;
-  std::size_t previousCharacter(std::size_t offset) const;
-
   // Lays the entry out from the start cell, scrolls the region when it
   // grows past the bottom row, draws the cells that changed and puts the
   // cursor at the cursor offset's cell.

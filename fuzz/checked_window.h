@@ -45,17 +45,14 @@ class CheckedWindow : public platform::ScriptedWindow {
     FUZZ_CHECK(column + static_cast<int>(cells.size()) <= kColumns,
                where + ": past the right edge");
     std::string bytes;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const unsigned char b = cells[i].byte;
-      bytes.push_back(static_cast<char>(b));
-      if (isLeadByte(b)) {
-        FUZZ_CHECK(i + 1 < cells.size(),
-                   where + ": a double-byte character cut in two: " + hexBytes(bytes));
+    for (const platform::Cell& c : cells) bytes.push_back(static_cast<char>(c.byte));
+    for (std::size_t i = 0; i < bytes.size(); i += characterLength(bytes, i)) {
+      if (characterLength(bytes, i) == 2) {
         parts_[row][column + i] = Part::Lead;
         parts_[row][column + i + 1] = Part::Trail;
-        bytes.push_back(static_cast<char>(cells[i + 1].byte));
-        ++i;
       } else {
+        FUZZ_CHECK(!isLeadByte(cells[i].byte), where + ": a double-byte character cut in two: " +
+                                                   hexBytes(bytes.substr(0, i + 1)));
         parts_[row][column + i] = Part::Single;
       }
     }

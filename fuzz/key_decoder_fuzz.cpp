@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/key_codes.h"
 #include "platform/terminal_keys.h"
-#include "platform/terminal_text.h"
 #include "runtime/encoding.h"
 
 namespace {
 
+namespace keys = quorle::keys;
 using quorle::fuzz::hexBytes;
 using quorle::platform::DecodedInput;
 using quorle::platform::KeyAction;
@@ -38,10 +39,17 @@ KeyAction code(std::uint8_t c) { return KeyAction{KeyAction::Kind::Code, c}; }
 
 // The keys an xterm's description names.
 std::vector<TerminalKey> xtermKeys() {
-  return {{"\x1bOA", code(0x1E)},   {"\x1bOB", code(0x1F)},  {"\x1bOC", code(0x1C)},
-          {"\x1bOD", code(0x1D)},   {"\x1bOH", code(0x0B)},  {"\x1b[1;2H", code(0x0C)},
-          {"\x1b[2~", code(0x12)},  {"\x1b[3~", code(0x04)}, {"\x7f", code(0x08)},
-          {"\x1bOP", {KeyAction::Kind::Help, 0}}, {"\x1b[21~", {KeyAction::Kind::Menu, 0}},
+  return {{"\x1bOA", code(keys::Up)},
+          {"\x1bOB", code(keys::Down)},
+          {"\x1bOC", code(keys::Right)},
+          {"\x1bOD", code(keys::Left)},
+          {"\x1bOH", code(keys::Home)},
+          {"\x1b[1;2H", code(keys::Clear)},
+          {"\x1b[2~", code(keys::Insert)},
+          {"\x1b[3~", code(keys::Delete)},
+          {"\x7f", code(keys::Backspace)},
+          {"\x1bOP", {KeyAction::Kind::Help, 0}},
+          {"\x1b[21~", {KeyAction::Kind::Menu, 0}},
           {"\x1b[15~", {KeyAction::Kind::Nothing, 0}}};
 }
 
@@ -57,7 +65,7 @@ void checkPairs(const std::vector<DecodedInput>& out, const std::string& about) 
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i].kind != DecodedInput::Kind::Key || !quorle::isLeadByte(out[i].code)) continue;
     FUZZ_CHECK(i + 1 < out.size() && out[i + 1].kind == DecodedInput::Kind::Key &&
-                   quorle::platform::isTrailByte(out[i + 1].code),
+                   quorle::isTrailByte(out[i + 1].code),
                about + ": a lead byte without its trail byte: " + describe(out));
     ++i;
   }
@@ -68,14 +76,15 @@ void checkPairs(const std::vector<DecodedInput>& out, const std::string& about) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const char* codeset = kCodesets[in.ConsumeIntegralInRange<std::size_t>(0, kCodesets.size() - 1)];
-  std::vector<TerminalKey> keys;
+  std::vector<TerminalKey> described;
   switch (in.ConsumeIntegralInRange(0, 2)) {
     case 1:
-      keys = xtermKeys();
+      described = xtermKeys();
       break;
     case 2: {  // a description with sequences of any bytes
-      static constexpr std::uint8_t kCodes[] = {0x0B, 0x0C, 0x1D, 0x1C, 0x1E,
-                                                0x1F, 0x12, 0x04, 0x08};
+      static constexpr std::uint8_t kCodes[] = {keys::Home,  keys::Clear,  keys::Left,
+                                                keys::Right, keys::Up,     keys::Down,
+                                                keys::Insert, keys::Delete, keys::Backspace};
       const int n = in.ConsumeIntegralInRange(0, 4);
       for (int i = 0; i < n; ++i) {
         TerminalKey k;
@@ -85,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (k.action.kind == KeyAction::Kind::Code) {
           k.action.code = kCodes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kCodes) - 1)];
         }
-        keys.push_back(std::move(k));
+        described.push_back(std::move(k));
       }
       break;
     }
@@ -96,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::size_t> cuts(in.ConsumeIntegralInRange<std::size_t>(0, 16));
   for (std::size_t& c : cuts) c = in.ConsumeIntegral<std::uint16_t>();
   const std::string bytes = in.ConsumeRemainingBytesAsString();
-  const std::string about = std::string(codeset) + ", " + std::to_string(keys.size()) +
+  const std::string about = std::string(codeset) + ", " + std::to_string(described.size()) +
                             " described keys, bytes " + hexBytes(bytes, 96);
 
   constexpr std::uint64_t kNow = 1000;
@@ -105,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // In one read.
   std::vector<DecodedInput> whole;
   {
-    KeyDecoder decoder(codeset, keys);
+    KeyDecoder decoder(codeset, described);
     decoder.feed(bytes, kNow, whole);
     if (auto d = decoder.deadline()) {
       FUZZ_CHECK(*d >= kNow && *d <= kNow + 1000, about + ": a deadline far off");
@@ -118,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Cut into several reads at the same moment.
   std::vector<DecodedInput> pieces;
   {
-    KeyDecoder decoder(codeset, keys);
+    KeyDecoder decoder(codeset, described);
     std::sort(cuts.begin(), cuts.end());
     std::size_t at = 0;
     for (std::size_t c : cuts) {
@@ -138,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // before the next bytes come.
   std::vector<DecodedInput> slow;
   {
-    KeyDecoder decoder(codeset, keys);
+    KeyDecoder decoder(codeset, described);
     std::uint64_t now = kNow;
     std::size_t at = 0;
     for (std::size_t c : cuts) {
@@ -159,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
   const std::string_view cs(codeset);
-  if (ascii && keys.empty() && (cs == "UTF-8" || cs == "ANSI_X3.4-1968")) {
+  if (ascii && described.empty() && (cs == "UTF-8" || cs == "ANSI_X3.4-1968")) {
     std::vector<DecodedInput> expected;
     for (char c : bytes) expected.push_back({DecodedInput::Kind::Key, static_cast<std::uint8_t>(c)});
     FUZZ_CHECK(whole == expected, about + ": printable ASCII did not come through as itself");

@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "fuzz/checked_window.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/key_codes.h"
 #include "runtime/encoding.h"
 #include "runtime/failure.h"
 #include "runtime/run_state.h"
@@ -37,8 +38,7 @@ std::vector<Placed> layout(const std::string& entry, int startColumn, int& end) 
   std::vector<Placed> cells;
   int cell = startColumn;
   for (std::size_t i = 0; i < entry.size();) {
-    const bool pair = quorle::isLeadByte(static_cast<unsigned char>(entry[i])) &&
-                      i + 1 < entry.size();
+    const bool pair = quorle::characterLength(entry, i) == 2;
     if (pair && cell % kColumns == kColumns - 1) cells.push_back({cell++, ' '});
     cells.push_back({cell++, entry[i++]});
     if (pair) cells.push_back({cell++, entry[i++]});
@@ -51,10 +51,9 @@ void checkLine(const std::string& entry, int startColumn, const quorle::Console&
                const quorle::fuzz::CheckedWindow& window) {
   const std::string what = "line " + hexBytes(entry, 300);
   FUZZ_CHECK(entry.size() <= 255, what + ": longer than 255 bytes");
-  for (std::size_t i = 0; i < entry.size(); ++i) {
-    if (!quorle::isLeadByte(static_cast<unsigned char>(entry[i]))) continue;
-    FUZZ_CHECK(i + 1 < entry.size(), what + ": ends with a lead byte");
-    ++i;
+  for (std::size_t i = 0; i < entry.size(); i += quorle::characterLength(entry, i)) {
+    FUZZ_CHECK(!quorle::isLeadByte(static_cast<unsigned char>(entry[i])) || i + 1 < entry.size(),
+               what + ": ends with a lead byte");
   }
   // After the line: CR LF from the cell after the entry.
   FUZZ_CHECK(console.cursorColumn() == 0, what + ": cursor not at column 0 after the line");
@@ -87,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string prompt = in.ConsumeRandomLengthString(400);
   std::erase_if(prompt, [](char c) { return c == '\r' || c == '\n'; });
   const std::string keys = in.ConsumeRemainingBytesAsString();
-  window.keys(keys).key(0x0D);
+  window.keys(keys).key(quorle::keys::Enter);
 
   bool first = true;
   while (window.pending() > 0) {

@@ -49,7 +49,7 @@ std::vector<Shown> rowCharacters(const std::vector<Cell>& row, CellTextConverter
     auto placeholder = [&](std::size_t at) {
       out.push_back(Shown{static_cast<int>(at), 1, "?", row[at].paper, row[at].ink});
     };
-    if (isLeadByte(c.byte) && i + 1 < row.size() && isTrailByte(row[i + 1].byte)) {
+    if (i + 1 < row.size() && isDoubleByte(c.byte, row[i + 1].byte)) {
       const Glyph& g = utf8.pair(c.byte, row[i + 1].byte);
       if (g.shown()) {
         out.push_back(Shown{static_cast<int>(i), 2, std::string(g.text()), c.ink, c.paper});
@@ -109,12 +109,11 @@ std::string clipboardText(std::string_view cp932) {
   out.reserve(cp932.size() * 3 / 2);
   for (std::size_t i = 0; i < cp932.size(); ++i) {
     auto b = static_cast<std::uint8_t>(cp932[i]);
-    if (b == 0x0D || b == 0x0A) {
+    if (b == '\r' || b == '\n') {
       out.push_back(static_cast<char>(b));
       continue;
     }
-    if (isLeadByte(b) && i + 1 < cp932.size() &&
-        isTrailByte(static_cast<std::uint8_t>(cp932[i + 1]))) {
+    if (isDoubleByteAt(cp932, i)) {
       const Glyph& g = utf8.pair(b, static_cast<std::uint8_t>(cp932[i + 1]));
       if (g.shown()) {
         out += g.text();

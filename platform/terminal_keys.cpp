@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/key_codes.h"
+
 namespace quorle::platform {
 namespace {
 
-constexpr char kEsc = 0x1B;
+// Bytes the terminal sends: ESC starts a key's sequence; DEL is what the
+// Backspace key sends on most terminals.
+constexpr char kEsc = '\x1B';
+constexpr char kDel = '\x7F';
 constexpr std::size_t kLongestSequence = 64;
-
-// The console's codes for the keys that give no character.
-constexpr std::uint8_t kHome = 0x0B, kShiftHome = 0x0C, kLeft = 0x1D, kRight = 0x1C, kUp = 0x1E,
-                       kDown = 0x1F, kInsert = 0x12, kDelete = 0x04, kBackspace = 0x08,
-                       kEnter = 0x0D, kTab = 0x09, kEscape = 0x1B;
 
 DecodedInput key(std::uint8_t code) { return DecodedInput{DecodedInput::Kind::Key, code}; }
 DecodedInput help() { return DecodedInput{DecodedInput::Kind::Help, 0}; }
@@ -52,12 +52,12 @@ std::optional<DecodedInput> characterKey(int code, int modifiers) {
     if (code == ' ') return key(0);
     return std::nullopt;
   }
-  if (code == 0x7F) return key(kBackspace);
+  if (code == kDel) return key(keys::Backspace);
   if (code >= 0 && code < 0x7F) return key(static_cast<std::uint8_t>(code));
   return std::nullopt;
 }
 
-std::optional<DecodedInput> homeKey(bool shift) { return key(shift ? kShiftHome : kHome); }
+std::optional<DecodedInput> homeKey(bool shift) { return key(shift ? keys::Clear : keys::Home); }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ KeyDecoder::KeyDecoder(std::string_view codeset, std::vector<TerminalKey> keys, 
   for (TerminalKey& k : keys) {
     const std::string& s = k.sequence;
     bool escape = s.size() >= 2 && s[0] == kEsc;
-    bool control = s.size() == 1 && (static_cast<unsigned char>(s[0]) < 0x20 || s[0] == 0x7F) &&
+    bool control = s.size() == 1 && (static_cast<unsigned char>(s[0]) < 0x20 || s[0] == kDel) &&
                    s[0] != kEsc;
     if (escape || control) keys_.push_back(std::move(k));
   }
@@ -114,10 +114,11 @@ void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, boo
       Result builtIn;
       if (first == static_cast<unsigned char>(kEsc)) {
         builtIn = parseEscape(rest);
-      } else if (first < 0x20 || first == 0x7F) {
+      } else if (first < 0x20 || first == kDel) {
+        // A control byte is the key of the same code.
         builtIn.parse = Parse::Done;
         builtIn.length = 1;
-        builtIn.input = key(first == 0x7F ? kBackspace : first);
+        builtIn.input = key(first == kDel ? keys::Backspace : first);
       } else {
         InputChar c = chars_.next(rest);
         switch (c.status) {
@@ -147,7 +148,7 @@ void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, boo
       // Its time has come: a lone Escape is the key; the start of a cut
       // sequence is dropped; the first bytes of a character are refused.
       if (first == static_cast<unsigned char>(kEsc)) {
-        if (rest.size() == 1) out.push_back(key(kEscape));
+        if (rest.size() == 1) out.push_back(key(keys::Escape));
       } else {
         out.push_back(DecodedInput{DecodedInput::Kind::Refused, 0});
       }
@@ -209,7 +210,7 @@ KeyDecoder::Result KeyDecoder::parseEscape(std::string_view bytes) {
   if (second == static_cast<unsigned char>(kEsc)) {
     // Two Escapes: the first is the key; the second starts anew.
     r.length = 1;
-    r.input = key(kEscape);
+    r.input = key(keys::Escape);
     return r;
   }
   if (second == ' ') {
@@ -217,7 +218,7 @@ KeyDecoder::Result KeyDecoder::parseEscape(std::string_view bytes) {
     r.input = menu();  // Alt+Space
     return r;
   }
-  if (second < 0x20 || second == 0x7F) {
+  if (second < 0x20 || second == kDel) {
     r.length = 2;  // Alt with a control key: nothing
     return r;
   }
@@ -326,19 +327,19 @@ KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes) {
   if (marker != 0 || intermediates) return r;  // replies and private forms
 
   switch (last) {
-    case 'A': r.input = key(kUp); break;
-    case 'B': r.input = key(kDown); break;
-    case 'C': r.input = key(kRight); break;
-    case 'D': r.input = key(kLeft); break;
+    case 'A': r.input = key(keys::Up); break;
+    case 'B': r.input = key(keys::Down); break;
+    case 'C': r.input = key(keys::Right); break;
+    case 'D': r.input = key(keys::Left); break;
     case 'H': r.input = homeKey(shift); break;
-    case 'Z': r.input = key(kTab); break;  // Shift+Tab
+    case 'Z': r.input = key(keys::Tab); break;  // Shift+Tab
     case 'P': r.input = help(); break;     // F1 with modifiers
     case '~':
       switch (param(0, 0)) {
         case 1:
         case 7: r.input = homeKey(shift); break;
-        case 2: r.input = key(kInsert); break;
-        case 3: r.input = key(kDelete); break;
+        case 2: r.input = key(keys::Insert); break;
+        case 3: r.input = key(keys::Delete); break;
         case 11: r.input = help(); break;
         case 21: r.input = menu(); break;
         case 27: r.input = characterKey(param(2, 0), modifiers); break;
@@ -347,17 +348,17 @@ KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes) {
       break;
     case '$':  // rxvt, with Shift
       switch (param(0, 0)) {
-        case 2: r.input = key(kInsert); break;
-        case 3: r.input = key(kDelete); break;
-        case 7: r.input = key(kShiftHome); break;
+        case 2: r.input = key(keys::Insert); break;
+        case 3: r.input = key(keys::Delete); break;
+        case 7: r.input = key(keys::Clear); break;
         default: break;
       }
       break;
     case '^':  // rxvt, with Ctrl
     case '@':  // rxvt, with Ctrl+Shift
       switch (param(0, 0)) {
-        case 2: r.input = key(kInsert); break;
-        case 3: r.input = key(kDelete); break;
+        case 2: r.input = key(keys::Insert); break;
+        case 3: r.input = key(keys::Delete); break;
         case 7: r.input = homeKey(last == '@'); break;
         default: break;
       }
@@ -386,13 +387,13 @@ KeyDecoder::Result KeyDecoder::parseSs3(std::string_view bytes) const {
   std::vector<int> p = parameters(bytes.substr(2, i - 2));
   int modifiers = p.back() != 0 ? p.back() : 1;
   switch (last) {
-    case 'A': r.input = key(kUp); break;
-    case 'B': r.input = key(kDown); break;
-    case 'C': r.input = key(kRight); break;
-    case 'D': r.input = key(kLeft); break;
+    case 'A': r.input = key(keys::Up); break;
+    case 'B': r.input = key(keys::Down); break;
+    case 'C': r.input = key(keys::Right); break;
+    case 'D': r.input = key(keys::Left); break;
     case 'H': r.input = homeKey(shiftIn(modifiers)); break;
     case 'P': r.input = help(); break;
-    case 'M': r.input = key(kEnter); break;  // keypad Enter
+    case 'M': r.input = key(keys::Enter); break;  // keypad Enter
     case 'X': r.input = key('='); break;
     default:
       // The keypad in application mode: ESC O j .. ESC O y.

@@ -4,12 +4,11 @@
 // Characters come in the locale's character set and become CP932 bytes
 // (one or two codes); the keys that give no character come as escape
 // sequences (those terminfo names for this terminal, and the common xterm,
-// rxvt, linux-console and VT forms) and become the codes of the key table:
-// Home 0x0B, Shift+Home and Clear 0x0C, Left 0x1D, Right 0x1C, Up 0x1E,
-// Down 0x1F, Insert 0x12, Delete 0x04, Backspace 0x08. F1 is the help key,
-// F10 and Alt+Space open the copy menu. Every other key without a character
-// gives nothing. An Escape with nothing behind it for a short while is the
-// key Escape (0x1B).
+// rxvt, linux-console and VT forms) and become the console's key codes
+// (platform/key_codes.h): Home, Shift+Home and Clear, the four arrows,
+// Insert, Delete, Backspace. F1 is the help key, F10 and Alt+Space open the
+// copy menu. Every other key without a character gives nothing. An Escape
+// with nothing behind it for a short while is the key Escape.
 //
 // No terminal needed: bytes and the time they came in, decoded input out.
 
@@ -67,7 +66,7 @@ class KeyDecoder {
 
   // While bytes wait: the time at which they are decided.
   std::optional<std::uint64_t> deadline() const;
-  // Decides waiting bytes whose time has come: a lone Escape becomes 0x1B,
+  // Decides waiting bytes whose time has come: a lone ESC is the key Escape,
   // a cut sequence is dropped, the first bytes of a character are refused.
   void expire(std::uint64_t nowMs, std::vector<DecodedInput>& out);
 

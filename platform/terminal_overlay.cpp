@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "runtime/encoding.h"
 
 namespace quorle::platform {
@@ -24,12 +25,7 @@ void put(CellGrid& grid, int row, int column, std::string_view cp932, Rgb ink, R
   // Cut at the grid's right edge without splitting a double-byte character.
   int room = grid.columns() - column;
   if (room <= 0 || row < 0 || row >= grid.rows()) return;
-  std::size_t keep = 0;
-  while (keep < cells.size()) {
-    std::size_t length = isLeadByte(cells[keep].byte) && keep + 1 < cells.size() ? 2 : 1;
-    if (static_cast<int>(keep + length) > room) break;
-    keep += length;
-  }
+  const std::size_t keep = fittingBytes(cp932, static_cast<std::size_t>(room));
   if (keep > 0) grid.draw(row, column, std::span(cells.data(), keep), underline);
 }
 
@@ -82,15 +78,15 @@ std::vector<std::string> wrap(std::string_view text, int width) {
     cells = 0;
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
-    auto b = static_cast<std::uint8_t>(text[i]);
-    if (b == 0x0D) continue;
-    if (b == 0x0A) {
+    const char b = text[i];
+    if (b == '\r') continue;
+    if (b == '\n') {
       flush();
       continue;
     }
-    std::size_t length = isLeadByte(b) && i + 1 < text.size() ? 2 : 1;
+    const std::size_t length = characterLength(text, i);
     if (cells + static_cast<int>(length) > width) flush();
-    if (b == 0x09) {
+    if (b == '\t') {
       line.push_back(' ');
     } else {
       line.append(text.substr(i, length));
@@ -104,28 +100,21 @@ std::vector<std::string> wrap(std::string_view text, int width) {
 
 // The line shortened to end in "..." within `width` cells.
 std::string withEllipsis(const std::string& line, int width) {
-  std::string out;
-  int limit = std::max(0, width - 3);
-  for (std::size_t i = 0; i < line.size();) {
-    std::size_t length = isLeadByte(static_cast<std::uint8_t>(line[i])) && i + 1 < line.size() ? 2 : 1;
-    if (static_cast<int>(out.size() + length) > limit) break;
-    out.append(line, i, length);
-    i += length;
-  }
-  return out + "...";
+  const int limit = std::max(0, width - 3);
+  return line.substr(0, fittingBytes(line, static_cast<std::size_t>(limit))) + "...";
 }
 
 }  // namespace
 
 CopyMenu::Outcome CopyMenu::key(std::uint8_t code) {
   switch (code) {
-    case 0x1E:  // Up
-    case 0x1F:  // Down
+    case keys::Up:
+    case keys::Down:
       selected_ = selected_ == Entry::Text ? Entry::Picture : Entry::Text;
       return Outcome::Stay;
-    case 0x0D:
+    case keys::Enter:
       return Outcome::Choose;
-    case 0x1B:
+    case keys::Escape:
       return Outcome::Close;
     case 'T':
     case 't':

@@ -21,8 +21,8 @@ class CopyMenu {
     Refuse,  // no such key in the menu: beep
   };
 
-  // A key code of the console's table (arrows 0x1E/0x1F, Enter 0x0D,
-  // Escape 0x1B, the letters of the entries).
+  // A key code of the console (Up and Down move the selection, Enter
+  // chooses it, Escape closes; the letters of the entries choose them).
   Outcome key(std::uint8_t code);
   Entry entry() const { return selected_; }
 

@@ -55,7 +55,7 @@ void CellGrid::draw(int row, int column, std::span<const Cell> cells, bool under
     const Cell& c = cells[static_cast<std::size_t>(i)];
     GridCell& g = cell(row, column + i);
     g = GridCell{c.byte, Role::Single, underline, c.ink, c.paper};
-    if (isLeadByte(c.byte) && i + 1 < count) {
+    if (characterLength(c.byte, static_cast<std::size_t>(count - i)) == 2) {
       g.role = Role::Lead;
       const Cell& t = cells[static_cast<std::size_t>(i + 1)];
       cell(row, column + i + 1) = GridCell{t.byte, Role::Trail, underline, t.ink, t.paper};

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/key_codes.h"
+
 // Last: terminfo's header defines macros named after every capability.
 #include <term.h>
 
@@ -101,24 +103,24 @@ TerminalDescription describeTerminal(int fd, const char* colorterm) {
   if (r > 0) d.defaultRows = r;
 
   auto& k = d.keys;
-  addKey(k, "kbs", code(0x08));
-  addKey(k, "kcuu1", code(0x1E));
-  addKey(k, "kcud1", code(0x1F));
-  addKey(k, "kcub1", code(0x1D));
-  addKey(k, "kcuf1", code(0x1C));
-  addKey(k, "kri", code(0x1E));
-  addKey(k, "kind", code(0x1F));
-  addKey(k, "kLFT", code(0x1D));
-  addKey(k, "kRIT", code(0x1C));
-  addKey(k, "khome", code(0x0B));
-  addKey(k, "kHOM", code(0x0C));
-  addKey(k, "kclr", code(0x0C));
-  addKey(k, "kich1", code(0x12));
-  addKey(k, "kIC", code(0x12));
-  addKey(k, "kdch1", code(0x04));
-  addKey(k, "kDC", code(0x04));
-  addKey(k, "kent", code(0x0D));
-  addKey(k, "kcbt", code(0x09));
+  addKey(k, "kbs", code(keys::Backspace));
+  addKey(k, "kcuu1", code(keys::Up));
+  addKey(k, "kcud1", code(keys::Down));
+  addKey(k, "kcub1", code(keys::Left));
+  addKey(k, "kcuf1", code(keys::Right));
+  addKey(k, "kri", code(keys::Up));
+  addKey(k, "kind", code(keys::Down));
+  addKey(k, "kLFT", code(keys::Left));
+  addKey(k, "kRIT", code(keys::Right));
+  addKey(k, "khome", code(keys::Home));
+  addKey(k, "kHOM", code(keys::Clear));
+  addKey(k, "kclr", code(keys::Clear));
+  addKey(k, "kich1", code(keys::Insert));
+  addKey(k, "kIC", code(keys::Insert));
+  addKey(k, "kdch1", code(keys::Delete));
+  addKey(k, "kDC", code(keys::Delete));
+  addKey(k, "kent", code(keys::Enter));
+  addKey(k, "kcbt", code(keys::Tab));
   addKey(k, "kf1", KeyAction{KeyAction::Kind::Help, 0});
   addKey(k, "kf10", KeyAction{KeyAction::Kind::Menu, 0});
   // Keys that give nothing, read whole so that no part of them is typed.

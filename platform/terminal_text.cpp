@@ -1,19 +1,13 @@
 #include "platform/terminal_text.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <optional>
-#include <stdexcept>
 
 #include "runtime/encoding.h"
 
 namespace quorle::platform {
 namespace {
-
-enum class Outcome { Ok, Incomplete, Invalid };
 
 constexpr bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
@@ -70,39 +64,6 @@ bool isEastAsianWide(char32_t cp) {
 
 // ---------------------------------------------------------------------------
 
-struct IconvHandle {
-  IconvHandle(std::string_view to, std::string_view from) {
-    std::string toName(to), fromName(from);
-    cd = iconv_open(toName.c_str(), fromName.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error("no conversion from " + fromName + " to " + toName);
-    }
-  }
-  ~IconvHandle() { iconv_close(cd); }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-
-  // Converts all of `in` (a few bytes: one character) into `out`.
-  Outcome run(std::string_view in, std::string& out) const {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char buffer[64];
-    char* src = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    char* dst = buffer;
-    std::size_t room = sizeof buffer;
-    std::size_t r = iconv(cd, &src, &left, &dst, &room);
-    int error = errno;
-    if (r != static_cast<std::size_t>(-1)) iconv(cd, nullptr, nullptr, &dst, &room);
-    out.assign(buffer, static_cast<std::size_t>(dst - buffer));
-    if (r == static_cast<std::size_t>(-1)) {
-      return error == EINVAL ? Outcome::Incomplete : Outcome::Invalid;
-    }
-    return Outcome::Ok;
-  }
-
-  iconv_t cd;
-};
-
 namespace {
 
 // The one code point of a UTF-32LE conversion, or nothing.
@@ -112,26 +73,29 @@ std::optional<char32_t> onlyCodePoint(const std::string& u32) {
   return byte(0) | (byte(1) << 8) | (byte(2) << 16) | (byte(3) << 24);
 }
 
-}  // namespace
+// All of `in` (a few bytes: one character) converted, or nothing.
+std::optional<std::string> convertAll(Iconv& iconv, std::string_view in) {
+  std::string out;
+  if (iconv.convert(in, out).stop != Iconv::Stop::End) return std::nullopt;
+  return out;
+}
 
-struct CellTextConverter::Iconv : IconvHandle {
-  using IconvHandle::IconvHandle;
-};
+}  // namespace
 
 CellTextConverter::CellTextConverter(std::string_view codeset)
     : kind_(charsetKind(codeset)),
-      toLocale_(std::make_unique<Iconv>(iconvCharset(codeset), "CP932")),
-      toUtf32_(std::make_unique<Iconv>("UTF-32LE", "CP932")) {}
+      toLocale_(iconvCharset(codeset), "CP932"),
+      toUtf32_("UTF-32LE", "CP932") {}
 
-CellTextConverter::~CellTextConverter() = default;
-
-Glyph CellTextConverter::convert(std::string_view cp932, int cells) const {
+Glyph CellTextConverter::convert(std::string_view cp932, int cells) {
   Glyph none;
-  std::string u32, local;
-  if (toUtf32_->run(cp932, u32) != Outcome::Ok) return none;
-  std::optional<char32_t> cp = onlyCodePoint(u32);
+  std::optional<std::string> u32 = convertAll(toUtf32_, cp932);
+  if (!u32) return none;
+  std::optional<char32_t> cp = onlyCodePoint(*u32);
   if (!cp || isControl(*cp)) return none;
-  if (toLocale_->run(cp932, local) != Outcome::Ok) return none;
+  std::optional<std::string> converted = convertAll(toLocale_, cp932);
+  if (!converted) return none;
+  const std::string& local = *converted;
   if (local.empty() || local.size() > Glyph{}.bytes.size()) return none;
   auto lead = static_cast<unsigned char>(local[0]);
 
@@ -193,7 +157,7 @@ const Glyph& CellTextConverter::single(std::uint8_t byte) {
 
 const Glyph& CellTextConverter::pair(std::uint8_t lead, std::uint8_t trail) {
   static const Glyph kNone;
-  if (!isLeadByte(lead) || !isTrailByte(trail)) return kNone;
+  if (!isDoubleByte(lead, trail)) return kNone;
   if (pairs_.empty()) {
     pairs_.resize(124 * 256);
     pairKnown_.resize(124 * 256);
@@ -212,12 +176,11 @@ std::string CellTextConverter::sanitised(std::string_view cp932, char replacemen
   std::string out;
   for (std::size_t i = 0; i < cp932.size(); ++i) {
     auto b = static_cast<std::uint8_t>(cp932[i]);
-    if (keepNewlines && (b == 0x0A || b == 0x0D)) {
-      if (b == 0x0A) out.push_back('\n');
+    if (keepNewlines && (b == '\n' || b == '\r')) {
+      if (b == '\n') out.push_back('\n');
       continue;
     }
-    if (isLeadByte(b) && i + 1 < cp932.size() &&
-        isTrailByte(static_cast<std::uint8_t>(cp932[i + 1]))) {
+    if (isDoubleByteAt(cp932, i)) {
       const Glyph& g = pair(b, static_cast<std::uint8_t>(cp932[i + 1]));
       if (g.shown()) {
         out += g.text();
@@ -240,15 +203,8 @@ std::string CellTextConverter::sanitised(std::string_view cp932, char replacemen
 
 // ---------------------------------------------------------------------------
 
-struct InputCharConverter::Iconv : IconvHandle {
-  using IconvHandle::IconvHandle;
-};
-
 InputCharConverter::InputCharConverter(std::string_view codeset)
-    : toUtf32_(std::make_unique<Iconv>("UTF-32LE", iconvCharset(codeset))),
-      toCp932_(std::make_unique<Iconv>("CP932", "UTF-32LE")) {}
-
-InputCharConverter::~InputCharConverter() = default;
+    : toUtf32_("UTF-32LE", iconvCharset(codeset)), toCp932_("CP932", "UTF-32LE") {}
 
 InputChar InputCharConverter::next(std::string_view bytes) {
   InputChar result;
@@ -266,34 +222,34 @@ InputChar InputCharConverter::next(std::string_view bytes) {
   }
 
   constexpr std::size_t kLongest = 6;
-  std::string u32;
   for (std::size_t length = 1; length <= std::min(bytes.size(), kLongest); ++length) {
-    Outcome o = toUtf32_->run(bytes.substr(0, length), u32);
-    if (o == Outcome::Incomplete) {
+    std::string u32;
+    const Iconv::Stop stop = toUtf32_.convert(bytes.substr(0, length), u32).stop;
+    if (stop == Iconv::Stop::Incomplete) {
       if (length == bytes.size()) {
         result.status = InputChar::Status::Incomplete;
         return result;
       }
       continue;
     }
-    if (o == Outcome::Invalid || u32.size() != 4) {
+    if (stop == Iconv::Stop::Invalid || u32.size() != 4) {
       result.status = InputChar::Status::Invalid;
       result.length = 1;
       return result;
     }
     result.length = length;
     std::optional<char32_t> cp = onlyCodePoint(u32);
-    std::string cp932;
-    bool ok = cp && !isControl(*cp) && toCp932_->run(u32, cp932) == Outcome::Ok;
+    std::optional<std::string> cp932;
+    if (cp && !isControl(*cp)) cp932 = convertAll(toCp932_, u32);
+    bool ok = cp932.has_value();
     if (ok) {
       // One character of the console: a printable single byte, or a lead
       // and a trail byte.
-      auto b0 = cp932.empty() ? 0 : static_cast<std::uint8_t>(cp932[0]);
-      if (cp932.size() == 1) {
+      auto b0 = cp932->empty() ? 0 : static_cast<std::uint8_t>((*cp932)[0]);
+      if (cp932->size() == 1) {
         ok = (b0 >= 0x20 && b0 <= 0x7E) || (b0 >= 0xA1 && b0 <= 0xDF);
       } else {
-        ok = cp932.size() == 2 && isLeadByte(b0) &&
-             isTrailByte(static_cast<std::uint8_t>(cp932[1]));
+        ok = cp932->size() == 2 && isDoubleByteAt(*cp932, 0);
       }
     }
     if (!ok) {
@@ -301,7 +257,7 @@ InputChar InputCharConverter::next(std::string_view bytes) {
       return result;
     }
     result.status = InputChar::Status::Ok;
-    result.cp932 = std::move(cp932);
+    result.cp932 = std::move(*cp932);
     return result;
   }
   result.status = InputChar::Status::Invalid;

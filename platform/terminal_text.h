@@ -11,10 +11,11 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/iconv.h"
 
 namespace quorle::platform {
 
@@ -32,11 +33,6 @@ std::string iconvCharset(std::string_view codeset);
 // ambiguous: one column in some terminals, two in others.
 bool isEastAsianWide(char32_t codePoint);
 
-// CP932 trail bytes: 0x40..0x7E and 0x80..0xFC.
-constexpr bool isTrailByte(std::uint8_t b) {
-  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
 // How one character of the grid goes to the terminal.
 struct Glyph {
   std::array<char, 7> bytes{};  // in the terminal's character set
@@ -53,7 +49,6 @@ struct Glyph {
 class CellTextConverter {
  public:
   explicit CellTextConverter(std::string_view codeset);
-  ~CellTextConverter();
   CellTextConverter(const CellTextConverter&) = delete;
   CellTextConverter& operator=(const CellTextConverter&) = delete;
 
@@ -70,11 +65,10 @@ class CellTextConverter {
   std::string sanitised(std::string_view cp932, char replacement = '?', bool keepNewlines = false);
 
  private:
-  struct Iconv;
-  Glyph convert(std::string_view cp932, int cells) const;
+  Glyph convert(std::string_view cp932, int cells);
 
   CharsetKind kind_;
-  std::unique_ptr<Iconv> toLocale_, toUtf32_;
+  Iconv toLocale_, toUtf32_;
   std::array<Glyph, 256> singles_{};
   std::array<bool, 256> singleKnown_{};
   std::vector<Glyph> pairs_;  // (lead - 0x81) * 256 + trail, filled on first use
@@ -97,7 +91,6 @@ struct InputChar {
 class InputCharConverter {
  public:
   explicit InputCharConverter(std::string_view codeset);
-  ~InputCharConverter();
   InputCharConverter(const InputCharConverter&) = delete;
   InputCharConverter& operator=(const InputCharConverter&) = delete;
 
@@ -105,8 +98,7 @@ class InputCharConverter {
   InputChar next(std::string_view bytes);
 
  private:
-  struct Iconv;
-  std::unique_ptr<Iconv> toUtf32_, toCp932_;
+  Iconv toUtf32_, toCp932_;
 };
 
 }  // namespace quorle::platform

@@ -1,11 +1,13 @@
 #include "store/file_name.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
+
+#include "runtime/iconv.h"
 
 namespace quorle {
 namespace {
@@ -32,19 +34,10 @@ std::string systemFileName(std::string_view cp932) {
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || keepsBytes(codeset)) return std::string(cp932);
 
-  iconv_t cd = iconv_open(codeset, "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(cp932);
-  std::string out(cp932.size() * 4, '\0');
-  char* src = const_cast<char*>(cp932.data());
-  std::size_t left = cp932.size();
-  char* dst = out.data();
-  std::size_t room = out.size();
-  const std::size_t r = iconv(cd, &src, &left, &dst, &room);
-  const bool flushed = r != static_cast<std::size_t>(-1) &&
-                       iconv(cd, nullptr, nullptr, &dst, &room) != static_cast<std::size_t>(-1);
-  iconv_close(cd);
-  if (!flushed || left != 0) return std::string(cp932);
-  out.resize(out.size() - room);
+  std::optional<Iconv> toLocale = Iconv::open(codeset, "CP932");
+  if (!toLocale) return std::string(cp932);
+  std::string out;
+  if (toLocale->convert(cp932, out).stop != Iconv::Stop::End) return std::string(cp932);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/key_codes.h"
 #include "platform/scripted_window.h"
 #include "runtime/encoding.h"
 #include "runtime/failure.h"
@@ -17,10 +18,6 @@
 
 namespace quorle {
 namespace {
-
-constexpr std::uint8_t kBreak = 0x03, kDelete = 0x04, kEraseToEnd = 0x05, kBackspace = 0x08,
-                       kHome = 0x0B, kEraseAll = 0x0C, kEnter = 0x0D, kInsert = 0x12,
-                       kCancel = 0x18, kRight = 0x1C, kLeft = 0x1D, kUp = 0x1E, kDown = 0x1F;
 
 std::string trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
@@ -75,7 +72,7 @@ class LineEditorTest : public testing::Test {
 };
 
 TEST_F(LineEditorTest, TypedKeysThenEnterGiveTheLine) {
-  window.keys(sj("ab日本")).key(kEnter);
+  window.keys(sj("ab日本")).key(keys::Enter);
   EXPECT_EQ(read(), sj("ab日本"));
   EXPECT_EQ(row(0), "ab日本");
   EXPECT_EQ(console.cursorColumn(), 0);
@@ -95,14 +92,14 @@ TEST_F(LineEditorTest, TypedKeysThenEnterGiveTheLine) {
 
 TEST_F(LineEditorTest, TheEntryStartsAtTheCursorAfterThePrompt) {
   console.writeConsole("Name? ");
-  window.keys("xyz").key(kHome).keys("A").key(kEnter);
+  window.keys("xyz").key(keys::Home).keys("A").key(keys::Enter);
   EXPECT_EQ(read(), "Axyz");
   EXPECT_EQ(row(0), "Name? Axyz");
   EXPECT_EQ(console.cursorRow(), 1);
 }
 
 TEST_F(LineEditorTest, TheLimitIs255BytesWithABeep) {
-  window.keys(std::string(255, 'a')).keys("b").key(kEnter);
+  window.keys(std::string(255, 'a')).keys("b").key(keys::Enter);
   EXPECT_EQ(read(), std::string(255, 'a'));
   EXPECT_EQ(window.beeps(), 1);
   EXPECT_EQ(row(3), std::string(15, 'a'));
@@ -110,20 +107,20 @@ TEST_F(LineEditorTest, TheLimitIs255BytesWithABeep) {
 }
 
 TEST_F(LineEditorTest, ADoubleByteCharacterAfter254BytesBeeps) {
-  window.keys(std::string(254, 'a')).keys(sj("本")).keys("z").key(kEnter);
+  window.keys(std::string(254, 'a')).keys(sj("本")).keys("z").key(keys::Enter);
   EXPECT_EQ(read(), std::string(254, 'a') + "z");
   EXPECT_EQ(window.beeps(), 1);
 }
 
 TEST_F(LineEditorTest, OverwritingTheLastByteWithADoubleByteCharacterChecksTheLimit) {
-  window.keys(std::string(255, 'a')).key(kLeft).key(kInsert).keys(sj("本")).keys("b");
-  window.key(kEnter);
+  window.keys(std::string(255, 'a')).key(keys::Left).key(keys::Insert).keys(sj("本")).keys("b");
+  window.key(keys::Enter);
   EXPECT_EQ(read(), std::string(254, 'a') + "b");
   EXPECT_EQ(window.beeps(), 1);
 }
 
 TEST_F(LineEditorTest, InsertingInTheMiddleOfJapaneseText) {
-  window.keys(sj("日本語")).key(kLeft).key(kLeft).keys(sj("x本")).key(kEnter);
+  window.keys(sj("日本語")).key(keys::Left).key(keys::Left).keys(sj("x本")).key(keys::Enter);
   EXPECT_EQ(read(), sj("日x本本語"));
   EXPECT_EQ(row(0), "日x本本語");
   // The caret stood on 本 (column 2) before the insertion, then after x.
@@ -149,9 +146,9 @@ class OverwriteTest : public LineEditorTest, public testing::WithParamInterface<
 
 TEST_P(OverwriteTest, ReplacesWithTheDoubleByteRules) {
   const OverwriteCase& c = GetParam();
-  window.keys(c.typed).key(kHome);
-  for (int i = 0; i < c.rights; ++i) window.key(kRight);
-  window.key(kInsert).keys(c.over).key(kEnter);
+  window.keys(c.typed).key(keys::Home);
+  for (int i = 0; i < c.rights; ++i) window.key(keys::Right);
+  window.key(keys::Insert).keys(c.over).key(keys::Enter);
   EXPECT_EQ(read(), c.line);
   EXPECT_EQ(trimmed(console.rowBytes(0)), trimmed(c.line));
   EXPECT_EQ(console.rowBytes(0), window.screenRowBytes(0));
@@ -171,28 +168,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OverwriteCase>& info) { return info.param.name; });
 
 TEST_F(LineEditorTest, MovesAndDeletesAtTheEdgesDoNothing) {
-  window.keys("ab").key(kRight).key(kDelete);  // at the end
-  window.key(kHome).key(kLeft).key(kBackspace);  // at the start
-  window.keys("x").key(kEnter);                 // proves the cursor is at the start
+  window.keys("ab").key(keys::Right).key(keys::Delete);         // at the end
+  window.key(keys::Home).key(keys::Left).key(keys::Backspace);  // at the start
+  window.keys("x").key(keys::Enter);  // proves the cursor is at the start
   EXPECT_EQ(read(), "xab");
   EXPECT_EQ(row(0), "xab");
 }
 
 TEST_F(LineEditorTest, BackspaceAndDeleteTakeWholeCharactersAndBlankWhatIsLeft) {
-  window.keys(sj("a日b語c")).key(kLeft).key(kLeft).key(kBackspace);  // takes b
-  window.key(kHome).key(kRight).key(kDelete).key(kEnter);
+  window.keys(sj("a日b語c")).key(keys::Left).key(keys::Left).key(keys::Backspace);  // takes b
+  window.key(keys::Home).key(keys::Right).key(keys::Delete).key(keys::Enter);
   EXPECT_EQ(read(), sj("a語c"));
   EXPECT_EQ(row(0), "a語c");
   EXPECT_EQ(bytesAt(0, 4, 4), "    ");
 }
 
 TEST_F(LineEditorTest, HomeEraseToEndAndEraseAll) {
-  window.keys("abcdef").key(kHome).key(kRight).key(kRight).key(kEraseToEnd).keys("X");
-  window.key(kEnter);
+  window.keys("abcdef").key(keys::Home).key(keys::Right).key(keys::Right);
+  window.key(keys::CtrlE).keys("X");
+  window.key(keys::Enter);
   EXPECT_EQ(read(), "abX");
   EXPECT_EQ(row(0), "abX");
 
-  window.keys(std::string(100, 'q')).key(kEraseAll).keys("z").key(kEnter);
+  window.keys(std::string(100, 'q')).key(keys::Clear).keys("z").key(keys::Enter);
   EXPECT_EQ(read(), "z");
   EXPECT_EQ(row(1), "z");
   EXPECT_EQ(row(2), "");  // the second row of the erased entry is blank again
@@ -200,39 +198,41 @@ TEST_F(LineEditorTest, HomeEraseToEndAndEraseAll) {
 
 TEST_F(LineEditorTest, OtherControlCodesAreIgnored) {
   window.keys("a");
-  for (std::uint8_t code : {kUp, kDown, std::uint8_t{0x01}, std::uint8_t{0x09}, std::uint8_t{0x1B},
+  // Codes of the table that the line editor leaves alone, and codes of no key
+  // of the table (Ctrl+A, NUL, LF).
+  for (std::uint8_t code : {keys::Up, keys::Down, std::uint8_t{0x01}, keys::Tab, keys::Escape,
                             std::uint8_t{0x00}, std::uint8_t{0x0A}}) {
     window.key(code);
   }
-  window.keys("b").key(kEnter);
+  window.keys("b").key(keys::Enter);
   EXPECT_EQ(read(), "ab");
 }
 
 TEST_F(LineEditorTest, InsertModeIsOnAgainAtTheNextLine) {
-  window.keys("ab").key(kHome).key(kInsert).keys("x").key(kEnter);
-  window.keys("cd").key(kHome).keys("y").key(kEnter);
+  window.keys("ab").key(keys::Home).key(keys::Insert).keys("x").key(keys::Enter);
+  window.keys("cd").key(keys::Home).keys("y").key(keys::Enter);
   EXPECT_EQ(read(), "xb");
   EXPECT_EQ(read(), "ycd");
 }
 
 TEST_F(LineEditorTest, APendingLeadByteWaitsThroughControlCodes) {
   const std::string ni = sj("日");
-  window.keys("ab").key(static_cast<std::uint8_t>(ni[0])).key(kHome);
-  window.key(static_cast<std::uint8_t>(ni[1])).key(kEnter);
+  window.keys("ab").key(static_cast<std::uint8_t>(ni[0])).key(keys::Home);
+  window.key(static_cast<std::uint8_t>(ni[1])).key(keys::Enter);
   EXPECT_EQ(read(), ni + "ab");
   EXPECT_EQ(row(0), "日ab");
 }
 
 TEST_F(LineEditorTest, ALeadByteTakesWhateverByteComesNext) {
   const std::string ni = sj("日");
-  window.key(static_cast<std::uint8_t>(ni[0])).keys("A").keys("b").key(kEnter);
+  window.key(static_cast<std::uint8_t>(ni[0])).keys("A").keys("b").key(keys::Enter);
   const std::string line = read();
   ASSERT_EQ(line.size(), 3u);
   EXPECT_EQ(line, ni.substr(0, 1) + "Ab");
 }
 
 TEST_F(LineEditorTest, ADoubleByteCharacterNeverStraddlesTheRightEdge) {
-  window.keys(std::string(79, 'a')).keys(sj("日")).key(kEnter);
+  window.keys(std::string(79, 'a')).keys(sj("日")).key(keys::Enter);
   EXPECT_EQ(read(), std::string(79, 'a') + sj("日"));
   EXPECT_EQ(bytesAt(0, 79, 1), " ");
   EXPECT_EQ(row(1), "日");
@@ -242,9 +242,9 @@ TEST_F(LineEditorTest, ADoubleByteCharacterNeverStraddlesTheRightEdge) {
 
 TEST_F(LineEditorTest, TheCursorFollowsTheWrappedCharacter) {
   window.keys(std::string(79, 'a')).keys(sj("日"));
-  window.key(kLeft);  // onto 日: column 0 of the next row
-  window.key(kLeft);  // onto the last a: column 78
-  window.key(kEnter);
+  window.key(keys::Left);  // onto 日: column 0 of the next row
+  window.key(keys::Left);  // onto the last a: column 78
+  window.key(keys::Enter);
   read();
   ASSERT_GE(window.seen.size(), 3u);
   const auto& onKanji = window.seen[window.seen.size() - 2];
@@ -256,7 +256,8 @@ TEST_F(LineEditorTest, TheCursorFollowsTheWrappedCharacter) {
 }
 
 TEST_F(LineEditorTest, ShorteningRewrapsAndBlanksTheRowLeft) {
-  window.keys(std::string(79, 'a')).keys(sj("日")).key(kHome).key(kDelete).key(kEnter);
+  window.keys(std::string(79, 'a')).keys(sj("日"));
+  window.key(keys::Home).key(keys::Delete).key(keys::Enter);
   EXPECT_EQ(read(), std::string(78, 'a') + sj("日"));
   EXPECT_EQ(row(0), std::string(78, 'a') + "日");
   EXPECT_EQ(row(1), "");
@@ -268,7 +269,7 @@ TEST_F(LineEditorTest, TheEchoScrollsAtTheBottomRowAndTheStartMovesUp) {
   console.setCursor(0, 23);
   console.writeConsole(std::string(70, 'x'));
   window.keys(std::string(15, 'a'));  // the 10th a reaches the right edge: a new bottom row
-  window.key(kHome).keys("z").key(kEnter);
+  window.key(keys::Home).keys("z").key(keys::Enter);
   EXPECT_EQ(read(), "z" + std::string(15, 'a'));
   // One scroll for the entry, one for the line end after it.
   EXPECT_EQ(window.scrolls(), 2);
@@ -283,17 +284,17 @@ TEST_F(LineEditorTest, TheEchoScrollsAtTheBottomRowAndTheStartMovesUp) {
 TEST_F(LineEditorTest, AWrappedDoubleByteCharacterOnTheBottomRowScrolls) {
   console.setCursor(0, 23);
   console.writeConsole(std::string(79, 'x'));
-  window.keys(sj("日")).key(kEnter);
+  window.keys(sj("日")).key(keys::Enter);
   EXPECT_EQ(read(), sj("日"));
   EXPECT_EQ(row(21), std::string(79, 'x'));
   EXPECT_EQ(row(22), "日");
 }
 
 TEST_F(LineEditorTest, OnlyTheChangedCellsAreDrawn) {
-  window.keys("abcdef").key(kHome).keys("x");  // insert: x and the six after it
-  window.key(kInsert).keys("y");                // overwrite: one cell
-  window.key(kEraseToEnd);                      // five cells blanked
-  window.key(kEnter);
+  window.keys("abcdef").key(keys::Home).keys("x");  // insert: x and the six after it
+  window.key(keys::Insert).keys("y");               // overwrite: one cell
+  window.key(keys::CtrlE);                          // five cells blanked
+  window.key(keys::Enter);
   read();
   ASSERT_GE(window.seen.size(), 11u);
   const auto drawnBy = [&](std::size_t i) {
@@ -310,25 +311,27 @@ TEST_F(LineEditorTest, OnlyTheChangedCellsAreDrawn) {
 
 TEST_F(LineEditorTest, QueuedCodesComeFirstAndTypedAheadKeysAreDropped) {
   for (char c : std::string("xy")) console.keys().push(static_cast<std::uint8_t>(c));
-  window.keys("z").key(kEnter);
+  window.keys("z").key(keys::Enter);
   EXPECT_EQ(read(), "xyz");
 
-  for (char c : std::string("ab\rcd")) console.keys().push(static_cast<std::uint8_t>(c));
+  for (char c : "ab" + keyBytes({keys::Enter}) + "cd") {
+    console.keys().push(static_cast<std::uint8_t>(c));
+  }
   EXPECT_EQ(read(), "ab");
   EXPECT_TRUE(console.keys().empty());
-  window.keys("e").key(kEnter);
+  window.keys("e").key(keys::Enter);
   EXPECT_EQ(read(), "e");
 }
 
 TEST_F(LineEditorTest, CtrlCMakesTheBreakStop) {
-  window.keys("ab").key(kBreak).keys("c").key(kEnter);
+  window.keys("ab").key(keys::Break).keys("c").key(keys::Enter);
   EXPECT_THROW(read(), BreakStop);
   EXPECT_EQ(row(0), "ab");
   EXPECT_FALSE(window.caretVisible());
 }
 
 TEST_F(LineEditorTest, CtrlXMovesToTheEndWritesALineEndAndBreaks) {
-  window.keys(std::string(85, 'a')).key(kHome).key(kCancel);
+  window.keys(std::string(85, 'a')).key(keys::Home).key(keys::CtrlX);
   EXPECT_THROW(read(), BreakStop);
   EXPECT_EQ(console.cursorRow(), 2);
   EXPECT_EQ(console.cursorColumn(), 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/key_codes.h"
 #include "platform/scripted_window.h"
 #include "runtime/encoding.h"
 #include "runtime/failure.h"
@@ -20,15 +21,13 @@
 namespace quorle {
 namespace {
 
-constexpr std::uint8_t kEnter = 0x0D, kBreak = 0x03;
-
 class InputTest : public testing::Test {
  protected:
   std::string row(int r) {
     EXPECT_EQ(console.rowBytes(r), window.screenRowBytes(r)) << "row " << r << " drawn";
     return screenRow(console, r);
   }
-  void line(std::string_view bytes) { window.keys(bytes).key(kEnter); }
+  void line(std::string_view bytes) { window.keys(bytes).key(keys::Enter); }
 
   ConsoleRig rig;
   platform::ScriptedWindow& window = rig.window;
@@ -185,7 +184,7 @@ TEST_F(InputTest, TargetsAssignedBeforeARefusalKeepTheirValues) {
   std::int16_t first = 0, second = 0;
   line("7,x");  // first gets 7, the second field is refused
   line("y");    // the first field is refused now: first keeps 7
-  window.key(kBreak);
+  window.key(keys::Break);
   const std::vector<InputTarget> targets = {&first, &second};
   EXPECT_THROW(console.input(PromptMode::PromptAndQuestionMark, "", targets), BreakStop);
   EXPECT_EQ(first, 7);
@@ -229,13 +228,13 @@ TEST_F(InkeyTest, AnEmptyQueueGivesTheEmptyStringWithoutWaiting) {
 
 TEST_F(InkeyTest, OneCodePerCallWithDeleteAs7F) {
   const std::string kanji = sj("ン");
-  press(0x04);
-  press(0x1C);
+  press(keys::Delete);
+  press(keys::Right);
   press(static_cast<std::uint8_t>(kanji[0]));
   press(static_cast<std::uint8_t>(kanji[1]));
   press(0xDD);  // the half-width katakana is one byte
-  EXPECT_EQ(console.inkey().view(), "\x7F");
-  EXPECT_EQ(console.inkey().view(), "\x1C");
+  EXPECT_EQ(console.inkey().view(), keyBytes({keys::InkeyDelete}));
+  EXPECT_EQ(console.inkey().view(), keyBytes({keys::Right}));
   EXPECT_EQ(console.inkey().view(), kanji.substr(0, 1));
   EXPECT_EQ(console.inkey().view(), kanji.substr(1, 1));
   EXPECT_EQ(console.inkey().view(), "\xDD");
@@ -243,10 +242,10 @@ TEST_F(InkeyTest, OneCodePerCallWithDeleteAs7F) {
 }
 
 TEST_F(InkeyTest, CtrlCIsNotReturnedButBreaks) {
-  press(0x03);
+  press(keys::Break);
   press('y');
   EXPECT_THROW(console.inkey(), BreakStop);
-  EXPECT_EQ(console.inkey().view(), "y");  // only the 3 was taken
+  EXPECT_EQ(console.inkey().view(), "y");  // only the Break code was taken
 }
 
 TEST_F(InkeyTest, AfterTheWindowIsGoneInputAndInkeyFailWith1000) {

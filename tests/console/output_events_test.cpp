@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/key_codes.h"
 #include "runtime/failure.h"
 #include "tests/support/test_support.h"
 
@@ -25,13 +26,13 @@ TEST(Events, KeysGoIntoTheQueueAndAFullQueueBeeps) {
 
 TEST(Events, CtrlCIsQueuedAndAsksForABreakEvenWhenTheQueueIsFull) {
   ConsoleRig rig;
-  rig.console.handleEvent({EventKind::Key, 3});
+  rig.console.handleEvent({EventKind::Key, keys::Break});
   EXPECT_EQ(rig.console.keys().peek(), 3);
   EXPECT_TRUE(rig.run.breakPending());
 
   ConsoleRig full;
   for (int i = 0; i < 255; ++i) full.console.handleEvent({EventKind::Key, 'k'});
-  full.console.handleEvent({EventKind::Key, 3});
+  full.console.handleEvent({EventKind::Key, keys::Break});
   EXPECT_EQ(full.window.beeps(), 1);
   EXPECT_TRUE(full.run.breakPending());
 }

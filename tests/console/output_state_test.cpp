@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "runtime/failure.h"
 #include "tests/support/test_support.h"
 
@@ -219,7 +220,7 @@ TEST(Pause, KeysAndRepaintsAreHandledAndKeysStayQueued) {
 
 TEST(Pause, CtrlCStopsItAtOnceAndEmptiesTheQueue) {
   ConsoleRig rig;
-  rig.window.wait(500).key(3).key('b');
+  rig.window.wait(500).key(keys::Break).key('b');
   EXPECT_THROW(rig.console.pause(200), BreakStop);
   EXPECT_EQ(rig.window.tickMs(), 500u);
   EXPECT_TRUE(rig.console.keys().empty());
@@ -228,7 +229,7 @@ TEST(Pause, CtrlCStopsItAtOnceAndEmptiesTheQueue) {
 
 TEST(Pause, CtrlCBehindOtherKeysDoesNotStopIt) {
   ConsoleRig rig;
-  rig.window.key('a').key(3);
+  rig.window.key('a').key(keys::Break);
   rig.console.pause(100);
   EXPECT_EQ(rig.window.tickMs(), 1000u);
   EXPECT_EQ(rig.console.keys().size(), 2);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/key_codes.h"
 #include "runtime/failure.h"
 #include "tests/support/test_support.h"
 
@@ -54,7 +55,7 @@ TEST(KeyWait, AnyKeyEndsItAndItIsDiscarded) {
 TEST(KeyWait, KeysQueuedBeforeItDoNotEndIt) {
   KeyWaitRig rig;
   rig.console.handleEvent({EventKind::Key, 'y'});
-  rig.console.handleEvent({EventKind::Key, 3});
+  rig.console.handleEvent({EventKind::Key, keys::Break});
   rig.window.wait(10).key('n');
   rig.console.waitForAnyKey(RunState::breakLine(76), std::nullopt);
   EXPECT_EQ(rig.window.pending(), 0u);
@@ -63,7 +64,7 @@ TEST(KeyWait, KeysQueuedBeforeItDoNotEndIt) {
 
 TEST(KeyWait, CtrlCEndsItLikeAnyKey) {
   KeyWaitRig rig;
-  rig.window.key(3);
+  rig.window.key(keys::Break);
   rig.console.waitForAnyKey(RunState::breakLine(76), std::nullopt);
   EXPECT_TRUE(rig.console.keys().empty());
 }

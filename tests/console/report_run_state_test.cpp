@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "runtime/failure.h"
 #include "tests/support/test_support.h"
 
@@ -50,7 +51,7 @@ TEST(StatementBoundary, AClosedWindowEndsTheProgramAtTheCheck) {
 TEST(StatementBoundary, APendingBreakIsTakenOnlyAtTheCheck) {
   ConsoleRig rig;
   rig.run.statementBoundary();  // the first check; the countdown restarts
-  rig.window.key(3);
+  rig.window.key(keys::Break);
   rig.console.pumpPendingEvents();  // as a wait would: the key arrives
   ASSERT_TRUE(rig.run.breakPending());
   for (int i = 0; i < 10; ++i) rig.run.statementBoundary();
@@ -62,7 +63,7 @@ TEST(StatementBoundary, APendingBreakIsTakenOnlyAtTheCheck) {
 
 TEST(StatementBoundary, CtrlCHandledByTheCheckStopsAtThatCheck) {
   ConsoleRig rig;
-  rig.window.keys("y").key(3);
+  rig.window.keys("y").key(keys::Break);
   EXPECT_THROW(rig.run.statementBoundary(), BreakStop);
 }
 
@@ -247,7 +248,7 @@ TEST(BreakReport, ShowsTheBreakLineAndEndsWith130) {
   // Something on row 1 to show the blank the break line ends with.
   rig.console.writeConsole("\r\n" + std::string(40, '#'));
   rig.console.locate(0, 0);
-  rig.window.keys("ab").key(3).wait(50).key('z');
+  rig.window.keys("ab").key(keys::Break).wait(50).key('z');
   int status = rig.run.run([&] {
     rig.run.setCurrentLine(76);
     for (int i = 0; i < 11; ++i) rig.run.statementBoundary();
@@ -259,7 +260,7 @@ TEST(BreakReport, ShowsTheBreakLineAndEndsWith130) {
       << screenDump(rig.console);
   EXPECT_EQ(screenRow(rig.console, 2), "任意のキーを押してください");
   EXPECT_EQ(rig.console.cursorRow(), 3);
-  // The key 3 that made the break was emptied away: 'z' ended the wait.
+  // The Break code that made the break was emptied away: 'z' ended the wait.
   EXPECT_EQ(rig.window.pending(), 0u);
   EXPECT_EQ(rig.files.closes, 1);
   EXPECT_TRUE(rig.messages.asked.empty());
@@ -268,7 +269,7 @@ TEST(BreakReport, ShowsTheBreakLineAndEndsWith130) {
 
 TEST(BreakReport, FromAPauseNamesThePausesLine) {
   RunRig rig;
-  rig.window.wait(300).key(3).wait(10).key(3);
+  rig.window.wait(300).key(keys::Break).wait(10).key(keys::Break);
   int status = rig.run.run([&] {
     rig.run.setCurrentLine(8);
     rig.console.pause(200);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
+#include "platform/key_codes.h"
 #include "runtime/encoding.h"
 #include "tests/dialogue/dialogue_script.h"
 #include "tests/support/test_support.h"
@@ -218,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct KeyCase {
   const char* name;
-  const char* key;  // UTF-8
+  std::string key;  // UTF-8
   bool yes;
   const char* leftOver = "";  // what the key leaves queued for the number prompt
 };
@@ -249,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
     Dialogue, YesNoKey,
     ::testing::Values(KeyCase{"Y", "Y", true}, KeyCase{"LowerY", "y", true},
                       KeyCase{"KanaN", "ﾝ", true}, KeyCase{"N", "N", false},
-                      KeyCase{"Enter", "\r", false}, KeyCase{"Blank", " ", false},
+                      KeyCase{"Enter", keyBytes({keys::Enter}), false},
+                      KeyCase{"Blank", " ", false},
                       // The first byte of the full-width Ｙ answers; the second stays queued.
                       KeyCase{"FullWidthY", "Ｙ", false, " x"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -333,7 +336,7 @@ TEST_F(Dialogue, EnterAfterYesToEditEndsTheQuestionTextAtOnce) {
   const Family before = readFamily("quiz");
   startWith();
   window.type("1");
-  window.press("Y").ahead("\r");
+  window.press("Y").ahead(keys::Enter);
   expectScreen("question text already empty", {80}, {{0, "問題文?"}, {1, "選択 1?"}});
   typeAll({"a", "b", "c", "d", "e", "f"});  // the question text is not asked for
   expectScreen("dropped", {59}, countScreen(" 1"));
@@ -347,7 +350,7 @@ TEST_F(Dialogue, EnterAfterNoToEditReachesTheNumberPrompt) {
   writeFamily("quiz", familyOf(numberedQuestions(1)));
   startWith();
   window.type("1");
-  window.press("N").ahead("\r");
+  window.press("N").ahead(keys::Enter);
   Rows rows = countScreen(" 1");
   rows[11] = kRetry;
   rows[12] = kNumberPrompt;
@@ -359,7 +362,7 @@ TEST_F(Dialogue, EnterAfterNoToEditReachesTheNumberPrompt) {
 
 TEST_F(Dialogue, EnterAfterNoToConfirmEndsTheQuestionTextAtOnce) {
   enterFirstQuestion();
-  window.press("N").ahead("\r");
+  window.press("N").ahead(keys::Enter);
   expectScreen("question text already empty", {80}, {{0, "問題文?"}, {1, "選択 1?"}});
   window.closeLater();
 
@@ -370,7 +373,7 @@ TEST_F(Dialogue, EnterAfterNoToConfirmEndsTheQuestionTextAtOnce) {
 TEST_F(Dialogue, KeysAfterYesToConfirmAreDrainedBeforeTheNextQuestion) {
   enterFirstQuestion();
   // Enter, and even an N, typed before the next question shows do not answer it.
-  window.press("Y").ahead("\rN");
+  window.press("Y").ahead(keys::Enter).ahead('N');
   expectScreen("go on? still waits", kAtAskContinue, {{0, kAskContinue}});
   window.closeLater();
 
@@ -381,7 +384,7 @@ TEST_F(Dialogue, KeysAfterYesToConfirmAreDrainedBeforeTheNextQuestion) {
 TEST_F(Dialogue, EnterAfterYesToGoOnReachesTheNumberPrompt) {
   enterFirstQuestion();
   window.press("Y");
-  window.press("Y").ahead("\r");
+  window.press("Y").ahead(keys::Enter);
   Rows rows = countScreen(" 1");
   rows[11] = kRetry;
   rows[12] = kNumberPrompt;
@@ -413,7 +416,7 @@ TEST_F(Dialogue, CtrlCAtAYesNoQuestionBreaksAtTheLineJustFinished) {
   const Family before = readFamily("quiz");
   startWith();
   window.type("1");
-  window.press("\x03");
+  window.press(keys::Break);
   window.atNextWait("break report", [this] {
     const std::uint16_t line = run.currentLine();
     EXPECT_TRUE(kAtAskEdit.contains(line)) << line;
@@ -425,7 +428,7 @@ TEST_F(Dialogue, CtrlCAtAYesNoQuestionBreaksAtTheLineJustFinished) {
     for (int r = 0; r < Console::kRows; ++r) shown.push_back(screenRow(console, r));
     EXPECT_EQ(shown, expected) << screenDump(console);
   });
-  window.press("x");  // the code 3 itself does not end the wait
+  window.press("x");  // the Break code itself does not end the wait
 
   EXPECT_EQ(runDialogue(), RunState::kExitBreak);
   EXPECT_EQ(run.endKind(), EndKind::Break);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/key_codes.h"
 #include "runtime/encoding.h"
 #include "tests/support/test_support.h"
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 ScriptWindow& ScriptWindow::type(std::string_view utf8) {
   wait(kLater);
   keys(utf8ToCp932(utf8));
-  key('\r');
+  key(keys::Enter);
   return *this;
 }
 
@@ -29,8 +30,14 @@ ScriptWindow& ScriptWindow::press(std::string_view utf8) {
   return *this;
 }
 
-ScriptWindow& ScriptWindow::ahead(std::string_view cp932) {
-  keys(cp932);
+ScriptWindow& ScriptWindow::press(std::uint8_t code) {
+  wait(kLater);
+  key(code);
+  return *this;
+}
+
+ScriptWindow& ScriptWindow::ahead(std::uint8_t code) {
+  key(code);
   return *this;
 }
 

@@ -58,8 +58,10 @@ class ScriptWindow : public platform::ScriptedWindow {
   ScriptWindow& type(std::string_view utf8);
   // Some time later the user presses these keys (UTF-8), no Enter.
   ScriptWindow& press(std::string_view utf8);
-  // Keys that follow the previous ones at once (typed ahead), CP932 bytes.
-  ScriptWindow& ahead(std::string_view cp932);
+  // Some time later the user presses this key (a key code).
+  ScriptWindow& press(std::uint8_t code);
+  // A key that follows the previous ones at once (typed ahead).
+  ScriptWindow& ahead(std::uint8_t code);
   // Some time later the window is closed.
   ScriptWindow& closeLater();
 

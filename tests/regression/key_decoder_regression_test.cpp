@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/terminal_keys.h"
 
 namespace quorle::platform {
@@ -47,11 +48,11 @@ TEST_P(OverlongSequence, GivesTheSameKeysWhereverTheReadsCutIt) {
   // No key is that long: nothing from inside it is typed, and no key comes
   // of it; the Enter after it, which no sequence takes, comes through.
   ASSERT_FALSE(whole.empty());
-  EXPECT_EQ(whole.back(), key(0x0D));
+  EXPECT_EQ(whole.back(), key(keys::Enter));
   for (const DecodedInput& d : whole) {
     EXPECT_EQ(d.kind, DecodedInput::Kind::Key);
     EXPECT_EQ(c.inside.find(static_cast<char>(d.code)), std::string::npos) << int(d.code);
-    EXPECT_NE(d.code, 0x04);  // Delete
+    EXPECT_NE(d.code, keys::Delete);
   }
   for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{40}, std::size_t{66},
                           std::size_t{70}, c.bytes.size() - 3, c.bytes.size() - 2}) {
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(DescribedKeys, TheLongerOfTwoSequencesWinsWhereverTheReadsCutIt) {
-  const KeyAction insert{KeyAction::Kind::Code, 0x12};
+  const KeyAction insert{KeyAction::Kind::Code, keys::Insert};
   const KeyAction help{KeyAction::Kind::Help, 0};
   const std::vector<TerminalKey> described = {{"\x1B[5", insert}, {"\x1B[5;7~", help}};
   const std::string bytes = "\x1B[5;7~a";
@@ -82,7 +83,7 @@ TEST(DescribedKeys, TheLongerOfTwoSequencesWinsWhereverTheReadsCutIt) {
     EXPECT_EQ(decode(bytes, cut, described), expected) << "reads cut after " << cut << " bytes";
   }
   // The shorter one alone, with nothing after it in time, is its own key.
-  EXPECT_EQ(decode("\x1B[5", 2, described), std::vector<DecodedInput>{key(0x12)});
+  EXPECT_EQ(decode("\x1B[5", 2, described), std::vector<DecodedInput>{key(keys::Insert)});
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ std::string u8(std::string_view cp932) { return cp932ToUtf8(cp932); }
 
 std::string sj(std::string_view utf8) { return utf8ToCp932(utf8); }
 
+std::string keyBytes(std::initializer_list<std::uint8_t> codes) {
+  std::string bytes;
+  for (std::uint8_t code : codes) bytes.push_back(static_cast<char>(code));
+  return bytes;
+}
+
 std::string screenRow(const Console& console, int row) {
   return trimmedUtf8(console.rowBytes(row));
 }

@@ -1,15 +1,18 @@
 #pragma once
 // Test helpers shared by every suite.
 //
-//   ConsoleRig rig;                       // window + run state + console, wired
-//   rig.window.keys("abc\r");             // script what the user does
+//   ConsoleRig rig;                           // window + run state + console, wired
+//   rig.window.keys("abc").key(keys::Enter);  // script what the user does
 //   rig.console.writeConsole(sj("こんにちは"));
 //   EXPECT_EQ(screenRow(rig.console, 0), "こんにちは") << screenDump(rig.console);
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "platform/key_codes.h"
 #include "platform/scripted_window.h"
 #include "runtime/run_state.h"
 
@@ -20,6 +23,9 @@ std::string u8(std::string_view cp932);
 // UTF-8 text as CP932 bytes; throws std::invalid_argument for a character
 // CP932 lacks.
 std::string sj(std::string_view utf8);
+// Key codes as bytes, for keys in a script written as text:
+// "ab" + keyBytes({keys::Enter}).
+std::string keyBytes(std::initializer_list<std::uint8_t> codes);
 
 // A console over a scripted window, with a run state whose event pump and
 // report console are that console. Members are public: script the window,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
+
 namespace quorle::platform {
 namespace {
 
@@ -16,9 +18,31 @@ const DecodedInput kMenu{K::Menu, 0};
 const DecodedInput kRefused{K::Refused, 0};
 const DecodedInput kDoubleClick{K::DoubleClick, 0};
 
+// The codes that the console's keys queue, which every other test names:
+// the program sees these numbers (inkey hands them over as they are).
+TEST(KeyCodes, AreThoseOfTheConsolesKeyTable) {
+  struct Case {
+    const char* key;
+    std::uint8_t code;
+    int value;
+  };
+  const std::vector<Case> table = {
+      {"Break", keys::Break, 0x03},         {"Delete", keys::Delete, 0x04},
+      {"CtrlE", keys::CtrlE, 0x05},         {"Backspace", keys::Backspace, 0x08},
+      {"Tab", keys::Tab, 0x09},             {"Home", keys::Home, 0x0B},
+      {"Clear", keys::Clear, 0x0C},         {"Enter", keys::Enter, 0x0D},
+      {"Insert", keys::Insert, 0x12},       {"CtrlX", keys::CtrlX, 0x18},
+      {"Escape", keys::Escape, 0x1B},       {"Right", keys::Right, 0x1C},
+      {"Left", keys::Left, 0x1D},           {"Up", keys::Up, 0x1E},
+      {"Down", keys::Down, 0x1F},           {"FirstTyped", keys::FirstTyped, 0x20},
+      {"InkeyDelete", keys::InkeyDelete, 0x7F},
+  };
+  for (const Case& c : table) EXPECT_EQ(c.code, c.value) << c.key;
+}
+
 // A sequence that only this terminal's description knows.
 const std::vector<TerminalKey> kDescribed = {
-    {"\x1BOE", KeyAction{KeyAction::Kind::Code, 0x0C}},
+    {"\x1BOE", KeyAction{KeyAction::Kind::Code, keys::Clear}},
     {"\x1B[25~", KeyAction{KeyAction::Kind::Nothing, 0}},
 };
 
@@ -49,33 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Arrows, in the normal and the application cursor forms, with
         // modifiers.
-        KeyCase{"UpCsi", "\x1B[A", {code(0x1E)}},
-        KeyCase{"DownSs3", "\x1BOB", {code(0x1F)}},
-        KeyCase{"RightCsi", "\x1B[C", {code(0x1C)}},
-        KeyCase{"LeftShifted", "\x1B[1;2D", {code(0x1D)}},
+        KeyCase{"UpCsi", "\x1B[A", {code(keys::Up)}},
+        KeyCase{"DownSs3", "\x1BOB", {code(keys::Down)}},
+        KeyCase{"RightCsi", "\x1B[C", {code(keys::Right)}},
+        KeyCase{"LeftShifted", "\x1B[1;2D", {code(keys::Left)}},
         // Home, Shift+Home in xterm's, the linux console's and rxvt's forms.
-        KeyCase{"HomeCsi", "\x1B[H", {code(0x0B)}},
-        KeyCase{"HomeSs3", "\x1BOH", {code(0x0B)}},
-        KeyCase{"HomeTilde", "\x1B[1~", {code(0x0B)}},
-        KeyCase{"HomeRxvt", "\x1B[7~", {code(0x0B)}},
-        KeyCase{"CtrlHomeIsHome", "\x1B[1;5H", {code(0x0B)}},
-        KeyCase{"ShiftHome", "\x1B[1;2H", {code(0x0C)}},
-        KeyCase{"ShiftHomeRxvt", "\x1B[7$", {code(0x0C)}},
-        KeyCase{"ShiftHomeTilde", "\x1B[1;2~", {code(0x0C)}},
-        KeyCase{"ClearFromTheDescription", "\x1BOE", {code(0x0C)}},
-        KeyCase{"Insert", "\x1B[2~", {code(0x12)}},
-        KeyCase{"Delete", "\x1B[3~", {code(0x04)}},
-        KeyCase{"ShiftDelete", "\x1B[3;2~", {code(0x04)}},
+        KeyCase{"HomeCsi", "\x1B[H", {code(keys::Home)}},
+        KeyCase{"HomeSs3", "\x1BOH", {code(keys::Home)}},
+        KeyCase{"HomeTilde", "\x1B[1~", {code(keys::Home)}},
+        KeyCase{"HomeRxvt", "\x1B[7~", {code(keys::Home)}},
+        KeyCase{"CtrlHomeIsHome", "\x1B[1;5H", {code(keys::Home)}},
+        KeyCase{"ShiftHome", "\x1B[1;2H", {code(keys::Clear)}},
+        KeyCase{"ShiftHomeRxvt", "\x1B[7$", {code(keys::Clear)}},
+        KeyCase{"ShiftHomeTilde", "\x1B[1;2~", {code(keys::Clear)}},
+        KeyCase{"ClearFromTheDescription", "\x1BOE", {code(keys::Clear)}},
+        KeyCase{"Insert", "\x1B[2~", {code(keys::Insert)}},
+        KeyCase{"Delete", "\x1B[3~", {code(keys::Delete)}},
+        KeyCase{"ShiftDelete", "\x1B[3;2~", {code(keys::Delete)}},
         // Control bytes.
-        KeyCase{"BackspaceDel", "\x7F", {code(0x08)}},
-        KeyCase{"BackspaceCtrlH", "\x08", {code(0x08)}},
-        KeyCase{"Enter", "\r", {code(0x0D)}},
-        KeyCase{"KeypadEnter", "\x1BOM", {code(0x0D)}},
-        KeyCase{"CtrlC", "\x03", {code(0x03)}},
+        KeyCase{"BackspaceDel", "\x7F", {code(keys::Backspace)}},
+        KeyCase{"BackspaceCtrlH", "\x08", {code(keys::Backspace)}},
+        KeyCase{"Enter", "\r", {code(keys::Enter)}},
+        KeyCase{"KeypadEnter", "\x1BOM", {code(keys::Enter)}},
+        KeyCase{"CtrlC", "\x03", {code(keys::Break)}},
         KeyCase{"CtrlSAndCtrlQ", "\x13\x11", {code(0x13), code(0x11)}},
-        KeyCase{"Tab", "\t", {code(0x09)}},
-        KeyCase{"ShiftTab", "\x1B[Z", {code(0x09)}},
-        KeyCase{"CtrlX", "\x18", {code(0x18)}},
+        KeyCase{"Tab", "\t", {code(keys::Tab)}},
+        KeyCase{"ShiftTab", "\x1B[Z", {code(keys::Tab)}},
+        KeyCase{"CtrlX", "\x18", {code(keys::CtrlX)}},
         KeyCase{"KeypadDigitApplicationMode", "\x1BOq", {code('1')}},
         // F1 in its forms, the copy menu's keys.
         KeyCase{"F1Ss3", "\x1BOP", {kHelp}},
@@ -96,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"DeviceReply", "\x1B[?1;2c", {}},
         KeyCase{"CursorReport", "\x1B[12;5R", {}},
         KeyCase{"PasteMarkers", "\x1B[200~ab\x1B[201~", {code('a'), code('b')}},
-        KeyCase{"ModifyOtherKeysCtrlC", "\x1B[27;5;99~", {code(0x03)}},
-        KeyCase{"CsiUCtrlC", "\x1B[99;5u", {code(0x03)}},
+        KeyCase{"ModifyOtherKeysCtrlC", "\x1B[27;5;99~", {code(keys::Break)}},
+        KeyCase{"CsiUCtrlC", "\x1B[99;5u", {code(keys::Break)}},
         // Characters: CP932 bytes, one code each.
         KeyCase{"Ascii", "aZ", {code('a'), code('Z')}},
         KeyCase{"Hiragana", "あ", {code(0x82), code(0xA0)}},
@@ -106,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EmojiIsRefused", "a\xF0\x9F\x98\x80" "b", {code('a'), kRefused, code('b')}},
         KeyCase{"InvalidByteIsRefused", "\xFF", {kRefused}},
         // Escape alone, twice, before a sequence.
-        KeyCase{"EscapeAlone", "\x1B", {code(0x1B)}},
-        KeyCase{"EscapeBeforeArrow", "\x1B\x1B[A", {code(0x1B), code(0x1E)}},
-        KeyCase{"EscapeTwice", "\x1B\x1B", {code(0x1B), code(0x1B)}}),
+        KeyCase{"EscapeAlone", "\x1B", {code(keys::Escape)}},
+        KeyCase{"EscapeBeforeArrow", "\x1B\x1B[A", {code(keys::Escape), code(keys::Up)}},
+        KeyCase{"EscapeTwice", "\x1B\x1B", {code(keys::Escape), code(keys::Escape)}}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 class Decoder : public testing::Test {
@@ -131,13 +155,13 @@ TEST_F(Decoder, EscapeWaitsItsDelayForTheRestOfASequence) {
   EXPECT_EQ(decoder.deadline(), 150u);
   EXPECT_TRUE(expire(149).empty());
   EXPECT_EQ(feed("[", 120), std::vector<DecodedInput>{});
-  EXPECT_EQ(feed("A", 130), std::vector<DecodedInput>{code(0x1E)});
+  EXPECT_EQ(feed("A", 130), std::vector<DecodedInput>{code(keys::Up)});
   EXPECT_FALSE(decoder.deadline());
 }
 
 TEST_F(Decoder, EscapeAloneIsTheKeyOnceItsTimeHasCome) {
   feed("\x1B", 100);
-  EXPECT_EQ(expire(150), std::vector<DecodedInput>{code(0x1B)});
+  EXPECT_EQ(expire(150), std::vector<DecodedInput>{code(keys::Escape)});
   EXPECT_FALSE(decoder.deadline());
 }
 

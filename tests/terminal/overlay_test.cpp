@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/key_codes.h"
 #include "runtime/encoding.h"
 
 namespace quorle::platform {
@@ -38,13 +39,13 @@ TEST(CopyMenu, KeysChooseMoveCloseOrBeep) {
       {'T', CopyMenu::Outcome::Choose, CopyMenu::Entry::Text},
       {'m', CopyMenu::Outcome::Choose, CopyMenu::Entry::Picture},
       {'M', CopyMenu::Outcome::Choose, CopyMenu::Entry::Picture},
-      {0x0D, CopyMenu::Outcome::Choose, CopyMenu::Entry::Text},
-      {0x1F, CopyMenu::Outcome::Stay, CopyMenu::Entry::Picture},
-      {0x1E, CopyMenu::Outcome::Stay, CopyMenu::Entry::Picture},
-      {0x1B, CopyMenu::Outcome::Close, CopyMenu::Entry::Text},
+      {keys::Enter, CopyMenu::Outcome::Choose, CopyMenu::Entry::Text},
+      {keys::Down, CopyMenu::Outcome::Stay, CopyMenu::Entry::Picture},
+      {keys::Up, CopyMenu::Outcome::Stay, CopyMenu::Entry::Picture},
+      {keys::Escape, CopyMenu::Outcome::Close, CopyMenu::Entry::Text},
       {'y', CopyMenu::Outcome::Stay, CopyMenu::Entry::Text},
       {'q', CopyMenu::Outcome::Refuse, CopyMenu::Entry::Text},
-      {0x03, CopyMenu::Outcome::Refuse, CopyMenu::Entry::Text},
+      {keys::Break, CopyMenu::Outcome::Refuse, CopyMenu::Entry::Text},
   };
   for (const MenuKeyCase& c : cases) {
     CopyMenu menu;
@@ -52,8 +53,8 @@ TEST(CopyMenu, KeysChooseMoveCloseOrBeep) {
     EXPECT_EQ(menu.entry(), c.entry) << int(c.code);
   }
   CopyMenu menu;
-  menu.key(0x1F);
-  EXPECT_EQ(menu.key(0x0D), CopyMenu::Outcome::Choose);
+  menu.key(keys::Down);
+  EXPECT_EQ(menu.key(keys::Enter), CopyMenu::Outcome::Choose);
   EXPECT_EQ(menu.entry(), CopyMenu::Entry::Picture);
 }
 
