@@ -38,9 +38,70 @@ constexpr ErrorText kTexts[] = {
     {1000, "画面（コンソール）が閉じられたため、続けられません。"},
 };
 
+// Texts for a cause, and texts that name the file or name concerned. The
+// cause numbers are those of the program's FailureCause:
+//   1 a symbolic link, 2 the set open in another quorle, 3 two names of one
+//   file, 4 a "(...)" part in a name, 5 a "(" without a number in parentheses.
+constexpr DetailText kDetails[] = {
+    {5, 5, "ファイル名に「(」は使えません。かっこを含まない名前を入力してください。"},
+    {5, 5, "「{name}」：ファイル名に「(」は使えません。かっこのない名前にしてください。"},
+    {51, 4, "ファイル名に「(...)」は使えません。かっこを含まない名前を入力してください。"},
+    {51, 4, "「{name}」：ファイル名に「(...)」は使えません。かっこのない名前にしてください。"},
+    {75, 1, "問題ファイルがシンボリックリンクです。リンクはたどりません。本物のファイルにしてください。"},
+    {75, 1, "「{name}」はシンボリックリンクです。リンクはたどりません。本物のファイルにしてください。"},
+    {75, 2, "この問題集は別の quorle で開かれています。そちらを終了してから開いてください。"},
+    {75, 2, "「{name}」の問題集は別の quorle で開かれています。そちらを終了してから開いてください。"},
+    {75, 3, "問題集の二つのファイル名が同じファイルです。別々のファイルにしてください。"},
+    {75, 3, "「{name}」は問題集のほかのファイル名と同じファイルです。別々のファイルにしてください。"},
+};
+
+const DetailText* findDetail(int number, int cause, bool named) {
+  for (const DetailText& d : kDetails) {
+    if (d.number != number || d.cause != cause) continue;
+    if ((d.utf8.find(kNamePlaceholder) != std::string_view::npos) == named) return &d;
+  }
+  return nullptr;
+}
+
+// The text with the subject in place of its placeholder, within `limit`
+// bytes: the subject is shortened, with "…" after what is kept of it.
+std::optional<std::string> named(std::string_view utf8, std::string_view subject,
+                                 std::size_t limit) {
+  const std::size_t at = utf8.find(kNamePlaceholder);
+  auto before = toCp932(utf8.substr(0, at));
+  auto after = toCp932(utf8.substr(at + kNamePlaceholder.size()));
+  const std::string ellipsis = "\x81\x63";
+  if (!before || !after) return std::nullopt;
+  const std::size_t frame = before->size() + after->size();
+  if (frame + subject.size() <= limit) return *before + std::string(subject) + *after;
+  if (frame + ellipsis.size() > limit) return std::nullopt;
+  const std::size_t keep = fittingLength(subject, limit - frame - ellipsis.size());
+  return *before + std::string(subject.substr(0, keep)) + ellipsis + *after;
+}
+
 }  // namespace
 
 std::span<const ErrorText> errorTexts() { return kTexts; }
+
+std::span<const DetailText> detailTexts() { return kDetails; }
+
+std::optional<std::string> composeMessage(int number, int cause, std::string_view subject,
+                                          std::size_t limit) {
+  if (!subject.empty()) {
+    if (const DetailText* d = findDetail(number, cause, true)) {
+      if (auto text = named(d->utf8, subject, limit)) return text;
+    }
+  }
+  std::optional<std::string> text;
+  if (const DetailText* d = findDetail(number, cause, false)) {
+    text = toCp932(d->utf8);
+  } else if (auto plain = findErrorText(number)) {
+    text = toCp932(*plain);
+  }
+  if (!text) return std::nullopt;
+  text->resize(fittingLength(*text, limit));
+  return text;
+}
 
 std::optional<std::string_view> findErrorText(int number) {
   auto it = std::lower_bound(std::begin(kTexts), std::end(kTexts), number,

@@ -14,3 +14,12 @@
 #include <cstddef>
 
 extern "C" int lookupErrorMessage(void* handle, int number, char* buffer, std::size_t size);
+
+// The same for a failure with a cause (the program's FailureCause value, 0
+// for none) and a subject (the file or name it concerns, CP932 as typed,
+// subjectSize bytes, not terminated; may be null when subjectSize is 0). The
+// message names the subject where a text for it exists, shortened with "…"
+// where it would not fit, and says why where the cause has a text; else it
+// is the number's own message.
+extern "C" int lookupErrorMessageAbout(void* handle, int number, int cause, const char* subject,
+                                       std::size_t subjectSize, char* buffer, std::size_t size);

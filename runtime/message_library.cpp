@@ -17,6 +17,8 @@ namespace quorle {
 namespace {
 
 using LookupFunction = int (*)(void*, int, char*, std::size_t);
+using DetailedLookupFunction = int (*)(void*, int, int, const char*, std::size_t, char*,
+                                       std::size_t);
 
 struct LibraryCloser {
   void operator()(void* handle) const { dlclose(handle); }
@@ -75,28 +77,41 @@ MessageLibrary MessageLibrary::forThisProgram() {
   return MessageLibrary(exe ? candidatesFor(*exe) : std::vector<std::filesystem::path>{});
 }
 
-std::optional<std::string> MessageLibrary::lookupErrorMessage(int number, std::size_t bufferSize) {
+std::optional<std::string> MessageLibrary::lookupErrorMessage(int number, FailureCause cause,
+                                                              std::string_view subject,
+                                                              std::size_t bufferSize) {
   // The report may be the one of error 7: a buffer that cannot be had leaves
   // out the message line like any other missing piece.
   try {
-    return lookup(number, bufferSize);
+    return lookup(number, cause, subject, bufferSize);
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
-std::optional<std::string> MessageLibrary::lookup(int number, std::size_t bufferSize) const {
+std::optional<std::string> MessageLibrary::lookup(int number, FailureCause cause,
+                                                  std::string_view subject,
+                                                  std::size_t bufferSize) const {
   if (bufferSize == 0) return std::nullopt;
   LibraryHandle library = loadFirst(candidates_);
   if (!library) return std::nullopt;
-  void* symbol = dlsym(library.get(), std::string(kFunctionName).c_str());
-  if (symbol == nullptr) {
-    dlerror();
-    return std::nullopt;
-  }
-  auto lookup = reinterpret_cast<LookupFunction>(symbol);
+  auto find = [&](std::string_view name) {
+    void* symbol = dlsym(library.get(), std::string(name).c_str());
+    if (symbol == nullptr) dlerror();
+    return symbol;
+  };
   std::string buffer(bufferSize, '\0');
-  if (lookup(library.get(), number, buffer.data(), bufferSize) == 0) return std::nullopt;
+  int found = 0;
+  const bool detailed = cause != FailureCause::None || !subject.empty();
+  if (void* symbol = detailed ? find(kDetailedFunctionName) : nullptr) {
+    found = reinterpret_cast<DetailedLookupFunction>(symbol)(
+        library.get(), number, static_cast<int>(cause), subject.data(), subject.size(),
+        buffer.data(), bufferSize);
+  } else if (void* plain = find(kFunctionName)) {
+    found = reinterpret_cast<LookupFunction>(plain)(library.get(), number, buffer.data(),
+                                                    bufferSize);
+  }
+  if (found == 0) return std::nullopt;
   // Whatever the library did, the text ends at the first NUL and never runs
   // past bufferSize - 1 bytes.
   buffer.resize(strnlen(buffer.data(), bufferSize - 1));

@@ -9,7 +9,14 @@
 // The library offers, with C linkage,
 //   int lookupErrorMessage(void* handle, int number, char* buffer, size_t size)
 // which puts a terminated CP932 text into the buffer and returns non-zero, or
-// returns 0 when it has no text for the number.
+// returns 0 when it has no text for the number; and, where it knows the
+// causes of failures and can name the file concerned,
+//   int lookupErrorMessageAbout(void* handle, int number, int cause,
+//                               const char* subject, size_t subjectSize,
+//                               char* buffer, size_t size)
+// which does the same for a failure's cause (FailureCause) and subject (the
+// name concerned, CP932, not terminated). A library without the second
+// function is asked the first.
 
 #include <cstddef>
 #include <filesystem>
@@ -38,6 +45,7 @@ class MessageLibrary final : public MessageSource {
  public:
   static constexpr std::string_view kFileName = "libquorle-messages.so";
   static constexpr std::string_view kFunctionName = "lookupErrorMessage";
+  static constexpr std::string_view kDetailedFunctionName = "lookupErrorMessageAbout";
 
   // The library is looked for at these paths, in order; the first that loads
   // is used. Paths that are not absolute are never tried.
@@ -50,13 +58,20 @@ class MessageLibrary final : public MessageSource {
 
   const std::vector<std::filesystem::path>& candidates() const { return candidates_; }
 
-  // Loads the library, asks it for the number with a buffer of bufferSize
+  // Loads the library, asks it for the failure with a buffer of bufferSize
   // bytes (terminator included) and releases it. Nothing when no candidate
   // loads, the function is missing, or it has no (or an empty) text.
-  std::optional<std::string> lookupErrorMessage(int number, std::size_t bufferSize) override;
+  std::optional<std::string> lookupErrorMessage(int number, FailureCause cause,
+                                                std::string_view subject,
+                                                std::size_t bufferSize) override;
+  // A failure known by its number alone.
+  std::optional<std::string> lookupErrorMessage(int number, std::size_t bufferSize) {
+    return lookupErrorMessage(number, FailureCause::None, {}, bufferSize);
+  }
 
  private:
-  std::optional<std::string> lookup(int number, std::size_t bufferSize) const;
+  std::optional<std::string> lookup(int number, FailureCause cause, std::string_view subject,
+                                    std::size_t bufferSize) const;
 
   std::vector<std::filesystem::path> candidates_;
 };

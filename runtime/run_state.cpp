@@ -65,7 +65,7 @@ int RunState::run(const std::function<void()>& body) {
         raiseError(kErrorOutOfMemory);
       }
     } catch (const Failure& failure) {
-      reportFailure(failure.number);
+      reportFailure(failure);
     } catch (const BreakStop&) {
       reportBreak();
     } catch (const ProgramEnd& end) {
@@ -86,7 +86,8 @@ int RunState::run(const std::function<void()>& body) {
   return exitStatus_;
 }
 
-void RunState::reportFailure(int number) {
+void RunState::reportFailure(const Failure& failure) {
+  const int number = failure.number;
   endKind_ = EndKind::Failure;
   exitStatus_ = kExitFailure;
   // Error 0 is no failure to report; a report already under way is not
@@ -104,19 +105,21 @@ void RunState::reportFailure(int number) {
       console_->writeConsole(line);
       if (messages_ != nullptr) {
         if (std::optional<std::string> text =
-                messages_->lookupErrorMessage(errorNumber_, kConsoleMessageBuffer)) {
+                messages_->lookupErrorMessage(errorNumber_, failure.cause, failure.subject,
+                                              kConsoleMessageBuffer)) {
           console_->writeConsole("\r\n" + *text);
         }
       }
       console_->waitForAnyKey(pressAnyKey(), errorNumber_);
     } else if (fallback_ != nullptr) {
       std::optional<std::string> text;
-      if (messages_ != nullptr) text = messages_->lookupErrorMessage(errorNumber_, kFallbackMessageBuffer);
+      if (messages_ != nullptr) {
+        text = messages_->lookupErrorMessage(errorNumber_, failure.cause, failure.subject,
+                                             kFallbackMessageBuffer);
+      }
       fallback_->reportWithoutConsole(caption_, line, text);
     }
-  } catch (const Failure&) {
-  } catch (const BreakStop&) {
-  } catch (const ProgramEnd&) {
+  } catch (const RunStop&) {
   }
 }
 
@@ -131,9 +134,7 @@ void RunState::reportBreak() {
     } else if (fallback_ != nullptr) {
       fallback_->reportWithoutConsole(caption_, line, std::nullopt);
     }
-  } catch (const Failure&) {
-  } catch (const BreakStop&) {
-  } catch (const ProgramEnd&) {
+  } catch (const RunStop&) {
   }
 }
 
@@ -143,9 +144,7 @@ void RunState::finish() {
   // A failure while the files are closed is not reported; the end goes on.
   try {
     closer_->closeAllFiles();
-  } catch (const Failure&) {
-  } catch (const BreakStop&) {
-  } catch (const ProgramEnd&) {
+  } catch (const RunStop&) {
   }
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/failure.h"
+
 namespace quorle {
 
 // Handles the window messages that are waiting, without waiting for more.
@@ -47,8 +49,12 @@ class MessageSource {
  public:
   virtual ~MessageSource() = default;
   // The message for the number, at most bufferSize - 1 bytes of CP932, or
-  // nothing when there is no library, no function or no text.
-  virtual std::optional<std::string> lookupErrorMessage(int number, std::size_t bufferSize) = 0;
+  // nothing when there is no library, no function or no text. A cause and a
+  // subject (the name concerned, CP932), where the failure has them, let the
+  // message say why and name the file.
+  virtual std::optional<std::string> lookupErrorMessage(int number, FailureCause cause,
+                                                        std::string_view subject,
+                                                        std::size_t bufferSize) = 0;
 };
 
 // The report when there is no usable console: caption, report line and
@@ -110,7 +116,7 @@ class RunState {
   static std::string breakLine(std::uint16_t line);
 
  private:
-  void reportFailure(int number);
+  void reportFailure(const Failure& failure);
   void reportBreak();
   void finish();
 

@@ -79,8 +79,12 @@ struct FakeFiles : FileCloser {
 struct FakeMessages : MessageSource {
   std::optional<std::string> text;
   std::vector<std::pair<int, std::size_t>> asked;
-  std::optional<std::string> lookupErrorMessage(int number, std::size_t size) override {
+  std::vector<std::pair<FailureCause, std::string>> details;
+  std::optional<std::string> lookupErrorMessage(int number, FailureCause cause,
+                                                std::string_view subject,
+                                                std::size_t size) override {
     asked.emplace_back(number, size);
+    details.emplace_back(cause, std::string(subject));
     return text;
   }
 };
@@ -167,6 +171,21 @@ TEST(FailureReport, MessageLineWhenTheLibraryHasAText) {
   EXPECT_EQ(screenRow(rig.console, 1), "QUORLE [47行]:エラー[9]") << screenDump(rig.console);
   EXPECT_EQ(screenRow(rig.console, 2), "添字が範囲外です。");
   EXPECT_EQ(screenRow(rig.console, 3), "任意のキーを押してください");
+}
+
+TEST(FailureReport, TheMessageIsAskedForTheFailuresCauseAndSubject) {
+  RunRig rig;
+  rig.messages.text = sj("「quiz.S1」はシンボリックリンクです。");
+  rig.window.key('x');
+  rig.run.run([&] {
+    rig.run.setCurrentLine(28);
+    raiseError(75, "quiz.S1", FailureCause::SymbolicLink);
+  });
+  EXPECT_EQ(rig.messages.details,
+            (std::vector<std::pair<FailureCause, std::string>>{
+                {FailureCause::SymbolicLink, "quiz.S1"}}));
+  EXPECT_EQ(screenRow(rig.console, 1), "QUORLE [28行]:エラー[75]") << screenDump(rig.console);
+  EXPECT_EQ(screenRow(rig.console, 2), "「quiz.S1」はシンボリックリンクです。");
 }
 
 TEST(FailureReport, NoMessageLineWithoutAMessageSource) {

@@ -40,6 +40,21 @@ TEST(MessageLibrary, TheBufferSizeAskedForIsPassedOn) {
   EXPECT_EQ(*text, kAccessDenied.substr(0, 10));
 }
 
+TEST(MessageLibrary, ACauseAndASubjectReachTheLibrary) {
+  MessageLibrary library({kMessagesLibrary});
+  EXPECT_EQ(library.lookupErrorMessage(75, quorle::FailureCause::SymbolicLink, "quiz.S1", 126),
+            quorle::utf8ToCp932("「quiz.S1」はシンボリックリンクです。リンクはたどりません。"
+                                "本物のファイルにしてください。"));
+}
+
+// A library that knows only the number is asked for that: the message line
+// stays, without the cause.
+TEST(MessageLibrary, ALibraryWithoutTheDetailedLookupIsAskedForTheNumber) {
+  EXPECT_EQ(MessageLibrary({kPlantedLibrary})
+                .lookupErrorMessage(75, quorle::FailureCause::SymbolicLink, "quiz.S1", 126),
+            "PLANTED-LIBRARY");
+}
+
 TEST(MessageLibrary, MissingPiecesLeaveOutTheMessage) {
   const fs::path missing = fs::path(kMessagesLibrary).parent_path() / "no-such-library.so";
   struct Case {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "messages/error_texts.h"
+#include "runtime/failure.h"
 #include "runtime/encoding.h"
 #include "tests/messages/test_paths.h"
 
@@ -103,6 +104,53 @@ TEST_F(LookupFunction, SmallBufferIsRespectedTerminatedAndCutBetweenCharacters) 
       ASSERT_EQ(buffer[i], '\x55') << "wrote past the buffer at " << i;
     }
   }
+}
+
+// Every cause the program raises, with the error number it comes with, has a
+// text that says why, one that also names the file, and both fit.
+TEST(DetailTexts, EveryCauseHasATextWithAndWithoutTheName) {
+  using quorle::FailureCause;
+  const std::pair<int, FailureCause> raised[] = {
+      {75, FailureCause::SymbolicLink},       {75, FailureCause::SetOpenElsewhere},
+      {75, FailureCause::SameFile},           {51, FailureCause::OptionInName},
+      {5, FailureCause::MalformedParentheses},
+  };
+  const std::string plain = quorle::utf8ToCp932(*quorle::messages::findErrorText(75));
+  for (auto [number, cause] : raised) {
+    SCOPED_TRACE(static_cast<int>(cause));
+    auto without = quorle::messages::composeMessage(number, static_cast<int>(cause), "",
+                                                    kMaxMessageBytes);
+    auto with = quorle::messages::composeMessage(number, static_cast<int>(cause), "quiz.S1",
+                                                 kMaxMessageBytes);
+    ASSERT_TRUE(without && with);
+    EXPECT_NE(*without, plain);
+    EXPECT_EQ(with->find("quiz.S1") != std::string::npos, true) << quorle::cp932ToUtf8(*with);
+    EXPECT_EQ(without->find("{name}"), std::string::npos);
+  }
+  for (const auto& text : quorle::messages::detailTexts()) {
+    std::string cp932 = quorle::utf8ToCp932(text.utf8);  // throws for a character CP932 lacks
+    EXPECT_LE(cp932.size(), kMaxMessageBytes) << text.utf8;
+  }
+}
+
+TEST(DetailTexts, ALongNameIsShortenedSoTheReasonStillFits) {
+  const std::string name = quorle::utf8ToCp932("とても長い名前の問題集") + std::string(100, 'x');
+  auto text = quorle::messages::composeMessage(75, 1, name, kMaxMessageBytes);
+  ASSERT_TRUE(text);
+  EXPECT_LE(text->size(), kMaxMessageBytes);
+  EXPECT_GE(text->size(), kMaxMessageBytes - 1);  // as much of the name as fits
+  const std::string utf8 = quorle::cp932ToUtf8(*text);
+  EXPECT_NE(utf8.find("「とても長い名前の問題集xxx"), std::string::npos) << utf8;
+  EXPECT_NE(utf8.find("…」はシンボリックリンクです。"), std::string::npos) << utf8;
+  EXPECT_NE(utf8.find("本物のファイルにしてください。"), std::string::npos) << utf8;
+}
+
+// Without a text of its own a cause, or a name, gives the number's message.
+TEST(DetailTexts, WithoutATextOfItsOwnTheNumbersMessageIsGiven) {
+  const std::string plain63 = quorle::utf8ToCp932(*quorle::messages::findErrorText(63));
+  EXPECT_EQ(quorle::messages::composeMessage(63, 0, "quiz.Q", kMaxMessageBytes), plain63);
+  EXPECT_EQ(quorle::messages::composeMessage(63, 2, "", kMaxMessageBytes), plain63);
+  EXPECT_EQ(quorle::messages::composeMessage(8, 0, "quiz.Q", kMaxMessageBytes), std::nullopt);
 }
 
 TEST(MessageTexts, FittingLengthKeepsDoubleByteCharactersWhole) {
