@@ -1,5 +1,11 @@
 #include "platform/terminal_window.h"
 
+// The terminal window's shell: the terminal's modes, the signals, waiting
+// for input and writing output. What the terminal shows and what its keys
+// mean is the view's (platform/terminal_view.h); this file only hands it the
+// window's calls, the keys the decoder makes of what was read and the
+// terminal's size, and writes the bytes it gives back.
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -18,18 +24,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_clipboard.h"
 #include "platform/terminal_keys.h"
-#include "platform/terminal_overlay.h"
-#include "platform/terminal_screen.h"
 #include "platform/terminal_terminfo.h"
 #include "platform/terminal_text.h"
-#include "runtime/encoding.h"
+#include "platform/terminal_view.h"
 
 namespace quorle::platform {
 namespace {
 
 // --- what the signal handlers may touch --------------------------------------
+// Set before the handlers are installed. The handlers are the process's, so
+// there is one set of these, and one window at a time: the one that holds
+// the signal pipe.
 
 int gInFd = -1, gOutFd = -1;
 int gSignalPipe[2] = {-1, -1};
@@ -37,12 +43,12 @@ volatile sig_atomic_t gActive = 0;  // the terminal is in the window's modes
 struct termios gSaved;
 char gLeave[1024];
 std::size_t gLeaveSize = 0;
-bool gAtExitRegistered = false;
-bool gInstance = false;
 
 constexpr int kNotifySignals[] = {SIGWINCH, SIGHUP, SIGTERM, SIGINT, SIGTSTP, SIGCONT};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT,
                                  SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+
+bool windowExists() { return gSignalPipe[0] >= 0; }
 
 void writeRaw(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -79,6 +85,11 @@ void onFatal(int signal) {
 
 void atExit() { restoreTerminalNow(); }
 
+// Once for the process, whichever window comes first.
+void restoreAtExitOnce() {
+  [[maybe_unused]] static const int registered = std::atexit(atExit);
+}
+
 std::uint64_t monotonicMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -98,95 +109,12 @@ std::string localeCodeset() {
   return name;
 }
 
-constexpr std::string_view kMouseOn = "\x1B[?1000h\x1B[?1006h";
-constexpr std::string_view kMouseOff = "\x1B[?1006l\x1B[?1000l";
 constexpr std::string_view kTitlePush = "\x1B[22;0t";
 constexpr std::string_view kTitlePop = "\x1B[23;0t";
-constexpr std::size_t kLongestTitle = 128;
 
-}  // namespace
-
-// -----------------------------------------------------------------------------
-
-struct TerminalWindow::Impl {
-  Impl(std::string_view title, const Options& options);
-  ~Impl();
-
-  // The terminal's modes.
-  void enter();
-  void leave(bool writeSequence);
-  void installSignals();
-  void restoreSignals();
-
-  // Output.
-  void send(std::string_view bytes);
-  void render();
-  void composeRow(int y);
-  void querySize();
-  void layout();
-  void updateView();
-  void rebuildOverlays();
-  void setTitle(std::string_view cp932);
-  void bell();
-
-  // Input and events.
-  void handleSignals();
-  void readInput();
-  void translate(const std::vector<DecodedInput>& inputs);
-  void closeWindow(bool terminalLost);
-  void suspend();
-  void resize();
-  void menuKey(std::uint8_t code);
-  void setMenu(bool open);
-
-  Options options;
-  int in = 0, out = 1;
-  struct termios raw {};
-  std::string codeset;
-  TerminalDescription description;
-  CellTextConverter text;
-  KeyDecoder decoder;
-  Renderer renderer;
-  std::string enterSequence, leaveSequence;
-
-  CellGrid grid{Window::kColumns, Window::kRows};
-  Rgb background{0, 0, 0};
-  bool caretVisible = false;
-  int caretColumn = 0, caretRow = 0;
-  int focusColumn = 0, focusRow = 0;  // the last output, when the caret is hidden
-
-  int terminalColumns = 80, terminalRows = 24;
-  int viewX = 0, viewY = 0, viewColumns = 80, viewRows = 24;
-  std::vector<ScreenRow> frame;
-  bool everythingDirty = true;
-  struct ScrollOp {
-    int top, count, times;
-  };
-  std::vector<ScrollOp> scrolls;
-
-  bool helpShown = false, menuShown = false;
-  std::string helpTitle, helpText;
-  CopyMenu menu;
-  CellGrid helpGrid{1, 1}, menuGrid{1, 1};
-
-  std::deque<Event> events;
-  std::vector<DecodedInput> decoded;
-  bool open = true;
-  bool active = false;  // in raw mode on the alternate screen
-  bool mouse = false;
-  bool resumedBySelf = false;
-  std::string pending;  // output not sent yet
-};
-
-TerminalWindow::Impl::Impl(std::string_view title, const Options& opts)
-    : options(opts),
-      codeset(localeCodeset()),
-      description(describeTerminal(1, std::getenv("COLORTERM"))),
-      text(codeset),
-      decoder(codeset, description.keys, opts.escapeDelayMs),
-      renderer(description.capabilities) {
-  if (tcgetattr(in, &gSaved) != 0) throw std::runtime_error("cannot read the terminal's modes");
-  raw = gSaved;
+// The modes the window runs in: raw input, no output processing.
+struct termios rawModes(const struct termios& saved) {
+  struct termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -200,25 +128,87 @@ TerminalWindow::Impl::Impl(std::string_view title, const Options& opts)
 #endif
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  return raw;
+}
 
-  const TerminalCapabilities& caps = description.capabilities;
-  if (description.titleStack) enterSequence += kTitlePush;
-  enterSequence += description.enterScreen;
-  enterSequence += description.keypadOn;
-  enterSequence += description.marginsOff;
-  enterSequence += caps.hideCursor;
+// Into the window's screen, and out of it again.
+std::string enteringSequence(const TerminalDescription& d) {
+  std::string s;
+  if (d.titleStack) s += kTitlePush;
+  s += d.enterScreen;
+  s += d.keypadOn;
+  s += d.marginsOff;
+  s += d.capabilities.hideCursor;
+  return s;
+}
 
-  leaveSequence += kMouseOff;
-  leaveSequence += caps.resetAttributes;
-  leaveSequence += description.marginsOn;
-  leaveSequence += caps.showCursor;
-  leaveSequence += description.keypadOff;
-  if (description.leaveScreen.empty()) {
-    leaveSequence += caps.clearScreen;  // no alternate screen: leave it clean
+std::string leavingSequence(const TerminalDescription& d) {
+  std::string s;
+  s += TerminalView::kMouseOff;
+  s += d.capabilities.resetAttributes;
+  s += d.marginsOn;
+  s += d.capabilities.showCursor;
+  s += d.keypadOff;
+  if (d.leaveScreen.empty()) {
+    s += d.capabilities.clearScreen;  // no alternate screen: leave it clean
   } else {
-    leaveSequence += description.leaveScreen;
+    s += d.leaveScreen;
   }
-  if (description.titleStack) leaveSequence += kTitlePop;
+  if (d.titleStack) s += kTitlePop;
+  return s;
+}
+
+}  // namespace
+
+// -----------------------------------------------------------------------------
+
+struct TerminalWindow::Impl {
+  Impl(std::string_view title, const Options& options);
+  ~Impl();
+
+  // The terminal's modes and the signals.
+  void enter();
+  void leave(bool writeSequence);
+  void installSignals();
+  void restoreSignals();
+  void suspend();
+
+  // Output.
+  void send(std::string_view bytes);
+  void render();
+  void takeSize();
+
+  // Input and events.
+  void handleSignals();
+  void readInput();
+  void translate(const std::vector<DecodedInput>& inputs);
+  void closeWindow(bool terminalLost);
+  void resize();
+
+  int in = 0, out = 1;
+  struct termios raw {};
+  std::string enterSequence, leaveSequence;
+  std::string codeset;
+  TerminalDescription description;
+  KeyDecoder decoder;
+  TerminalView view;
+
+  std::deque<Event> events;
+  std::vector<DecodedInput> decoded;
+  bool open = true;
+  bool active = false;  // in raw mode on the alternate screen
+  bool resumedBySelf = false;
+};
+
+TerminalWindow::Impl::Impl(std::string_view title, const Options& options)
+    : codeset(localeCodeset()),
+      description(describeTerminal(1, std::getenv("COLORTERM"))),
+      decoder(codeset, description.keys, options.escapeDelayMs),
+      view(codeset, description) {
+  if (tcgetattr(in, &gSaved) != 0) throw std::runtime_error("cannot read the terminal's modes");
+  raw = rawModes(gSaved);
+  enterSequence = enteringSequence(description);
+  leaveSequence = leavingSequence(description);
   if (leaveSequence.size() > sizeof gLeave) leaveSequence.resize(sizeof gLeave);
 
   if (pipe2(gSignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -228,14 +218,13 @@ TerminalWindow::Impl::Impl(std::string_view title, const Options& opts)
   gOutFd = out;
   std::memcpy(gLeave, leaveSequence.data(), leaveSequence.size());
   gLeaveSize = leaveSequence.size();
-  if (!gAtExitRegistered) {
-    std::atexit(atExit);
-    gAtExitRegistered = true;
-  }
+  restoreAtExitOnce();
   installSignals();
   enter();
 
-  setTitle(title);
+  std::string o;
+  view.setTitle(title, o);
+  send(o);
   render();
 }
 
@@ -271,22 +260,38 @@ void TerminalWindow::Impl::enter() {
   active = true;
   gActive = 1;
   writeRaw(out, enterSequence.data(), enterSequence.size());
-  if (mouse) writeRaw(out, kMouseOn.data(), kMouseOn.size());
-  querySize();
-  layout();
-  std::string o;
-  renderer.clear(o);
-  send(o);
+  if (view.mouseReporting()) {
+    writeRaw(out, TerminalView::kMouseOn.data(), TerminalView::kMouseOn.size());
+  }
+  takeSize();
 }
 
 void TerminalWindow::Impl::leave(bool writeSequence) {
   if (!active) return;
   active = false;
   gActive = 0;
-  pending.clear();
   if (writeSequence) writeRaw(out, leaveSequence.data(), leaveSequence.size());
   tcsetattr(in, TCSANOW, &gSaved);
 }
+
+void TerminalWindow::Impl::suspend() {
+  leave(true);
+  struct sigaction dfl {}, ours {};
+  sigemptyset(&dfl.sa_mask);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::kill(::getpid(), SIGTSTP);  // stops here until continued
+  sigaction(SIGTSTP, &ours, nullptr);
+  resumedBySelf = true;
+  enter();
+  events.push_back(Event{EventKind::Repaint});
+}
+
+// --- output --------------------------------------------------------------------
 
 void TerminalWindow::Impl::send(std::string_view bytes) {
   if (!active || bytes.empty()) return;
@@ -308,99 +313,24 @@ void TerminalWindow::Impl::send(std::string_view bytes) {
   }
 }
 
-void TerminalWindow::Impl::querySize() {
-  winsize ws{};
-  if (ioctl(out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    terminalColumns = ws.ws_col;
-    terminalRows = ws.ws_row;
-  } else {
-    terminalColumns = description.defaultColumns;
-    terminalRows = description.defaultRows;
-  }
-}
-
-void TerminalWindow::Impl::layout() {
-  viewColumns = std::min(Window::kColumns, terminalColumns);
-  viewRows = std::min(Window::kRows, terminalRows);
-  renderer.resize(terminalColumns, terminalRows);
-  frame.assign(static_cast<std::size_t>(terminalRows),
-               ScreenRow(static_cast<std::size_t>(terminalColumns)));
-  updateView();
-  rebuildOverlays();
-  everythingDirty = true;
-}
-
-void TerminalWindow::Impl::updateView() {
-  int fx = caretVisible ? caretColumn : focusColumn;
-  int fy = caretVisible ? caretRow : focusRow;
-  auto follow = [](int focus, int& origin, int shown, int total) {
-    if (focus < origin) origin = focus;
-    if (focus >= origin + shown) origin = focus - shown + 1;
-    origin = std::clamp(origin, 0, total - shown);
-  };
-  int x = viewX, y = viewY;
-  follow(fx, x, viewColumns, Window::kColumns);
-  follow(fy, y, viewRows, Window::kRows);
-  if (x != viewX || y != viewY) {
-    viewX = x;
-    viewY = y;
-    everythingDirty = true;
-  }
-}
-
-void TerminalWindow::Impl::rebuildOverlays() {
-  if (helpShown) helpGrid = helpOverlay(viewColumns, viewRows, helpTitle, helpText);
-  if (menuShown) menuGrid = copyMenuOverlay(viewColumns, viewRows, menu.entry());
-}
-
-void TerminalWindow::Impl::composeRow(int y) {
-  ScreenRow& row = frame[static_cast<std::size_t>(y)];
-  std::fill(row.begin(), row.end(), ScreenCell::blank(background));
-  if (y >= viewRows) return;
-  gridToScreen(grid, viewY + y, viewX, viewColumns, text, row.data());
-  if (helpShown) overlayScreen(helpGrid, y, text, row);
-  if (menuShown) overlayScreen(menuGrid, y, text, row);
-}
-
 void TerminalWindow::Impl::render() {
   if (!active) return;
-  std::string o = std::move(pending);
-  pending.clear();
-  if (!everythingDirty && !helpShown && !menuShown) {
-    for (const ScrollOp& s : scrolls) {
-      int a = std::max(s.top, viewY) - viewY;
-      int b = std::min(s.top + s.count - 1, viewY + viewRows - 1) - viewY;
-      if (b > a) renderer.scrollUp(a, b, s.times, o);
-    }
-  }
-  scrolls.clear();
-  updateView();
-  for (int y = 0; y < terminalRows; ++y) {
-    bool changed = everythingDirty || (y < viewRows && grid.dirty(viewY + y));
-    if (!changed) continue;
-    composeRow(y);
-    renderer.drawRow(y, frame[static_cast<std::size_t>(y)], o);
-  }
-  grid.clearDirty();
-  everythingDirty = false;
-  bool caretShown = caretVisible && !menuShown && caretColumn >= viewX &&
-                    caretColumn < viewX + viewColumns && caretRow >= viewY &&
-                    caretRow < viewY + viewRows;
-  renderer.placeCursor(caretShown, caretColumn - viewX, caretRow - viewY, o);
+  std::string o;
+  view.render(o);
   send(o);
 }
 
-void TerminalWindow::Impl::setTitle(std::string_view cp932) {
-  if (description.titleStart.empty()) return;
-  std::size_t keep = 0;
-  while (keep < cp932.size() && keep < kLongestTitle) {
-    keep += isLeadByte(static_cast<unsigned char>(cp932[keep])) && keep + 1 < cp932.size() ? 2 : 1;
+// The terminal's size now, and a picture that starts from a clear screen.
+void TerminalWindow::Impl::takeSize() {
+  int columns = description.defaultColumns, rows = description.defaultRows;
+  winsize ws{};
+  if (ioctl(out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    columns = ws.ws_col;
+    rows = ws.ws_row;
   }
-  send(description.titleStart + text.sanitised(cp932.substr(0, keep)) + description.titleEnd);
-}
-
-void TerminalWindow::Impl::bell() {
-  send(description.bellSound.empty() ? std::string("\a") : description.bellSound);
+  std::string o;
+  view.resize(columns, rows, o);
+  send(o);
 }
 
 // --- events --------------------------------------------------------------------
@@ -450,29 +380,8 @@ void TerminalWindow::Impl::handleSignals() {
 }
 
 void TerminalWindow::Impl::resize() {
-  querySize();
-  layout();
-  std::string o;
-  renderer.clear(o);
-  send(o);
+  takeSize();
   events.push_back(Event{EventKind::Resize});
-}
-
-void TerminalWindow::Impl::suspend() {
-  leave(true);
-  struct sigaction dfl {}, ours {};
-  sigemptyset(&dfl.sa_mask);
-  dfl.sa_handler = SIG_DFL;
-  sigaction(SIGTSTP, &dfl, &ours);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::kill(::getpid(), SIGTSTP);  // stops here until continued
-  sigaction(SIGTSTP, &ours, nullptr);
-  resumedBySelf = true;
-  enter();
-  events.push_back(Event{EventKind::Repaint});
 }
 
 void TerminalWindow::Impl::readInput() {
@@ -491,62 +400,10 @@ void TerminalWindow::Impl::readInput() {
 void TerminalWindow::Impl::translate(const std::vector<DecodedInput>& inputs) {
   for (const DecodedInput& d : inputs) {
     if (!open) return;
-    switch (d.kind) {
-      case DecodedInput::Kind::Key:
-        if (menuShown) {
-          menuKey(d.code);
-        } else {
-          events.push_back(Event{EventKind::Key, d.code});
-        }
-        break;
-      case DecodedInput::Kind::Help:
-        if (!menuShown) events.push_back(Event{EventKind::HelpKey});
-        break;
-      case DecodedInput::Kind::Menu:
-        setMenu(!menuShown);
-        break;
-      case DecodedInput::Kind::Refused:
-        bell();
-        break;
-      case DecodedInput::Kind::DoubleClick:
-        if (mouse && !menuShown) events.push_back(Event{EventKind::DoubleClick});
-        break;
-    }
-  }
-}
-
-void TerminalWindow::Impl::setMenu(bool show) {
-  menuShown = show;
-  if (show) {
-    menu = CopyMenu{};
-    rebuildOverlays();
-  }
-  everythingDirty = true;
-}
-
-void TerminalWindow::Impl::menuKey(std::uint8_t code) {
-  if (code == 0x03) {
-    // The break key always reaches the program.
-    setMenu(false);
-    events.push_back(Event{EventKind::Key, code});
-    return;
-  }
-  switch (menu.key(code)) {
-    case CopyMenu::Outcome::Stay:
-      rebuildOverlays();
-      everythingDirty = true;
-      break;
-    case CopyMenu::Outcome::Close:
-      setMenu(false);
-      break;
-    case CopyMenu::Outcome::Choose:
-      setMenu(false);
-      events.push_back(Event{menu.entry() == CopyMenu::Entry::Text ? EventKind::CopyText
-                                                                   : EventKind::CopyPicture});
-      break;
-    case CopyMenu::Outcome::Refuse:
-      bell();
-      break;
+    std::string o;
+    std::optional<Event> event = view.input(d, o);
+    send(o);  // a refused key's bell; the terminal may be gone after it
+    if (event && open) events.push_back(*event);
   }
 }
 
@@ -558,103 +415,75 @@ TerminalWindow::TerminalWindow(std::string_view title, const Options& options) {
   if (!::isatty(0) || !::isatty(1)) {
     throw std::runtime_error("standard input and output are not a terminal");
   }
-  if (gInstance) throw std::runtime_error("the terminal has a window already");
-  gInstance = true;
-  try {
-    impl_ = std::make_unique<Impl>(title, options);
-  } catch (...) {
-    gInstance = false;
-    throw;
-  }
+  if (windowExists()) throw std::runtime_error("the terminal has a window already");
+  impl_ = std::make_unique<Impl>(title, options);
 }
 
-TerminalWindow::~TerminalWindow() {
-  impl_.reset();
-  gInstance = false;
-}
+TerminalWindow::~TerminalWindow() = default;
 
 bool TerminalWindow::isOpen() const { return impl_->open; }
 
 void TerminalWindow::drawCells(int row, int column, std::span<const Cell> cells) {
-  Impl& w = *impl_;
-  if (!w.open) return;
-  w.grid.draw(row, column, cells);
-  // A whole row from its start is a repaint, not output at the cursor.
-  bool wholeRow = column == 0 && static_cast<int>(cells.size()) >= Window::kColumns;
-  if (!wholeRow && row >= 0 && row < Window::kRows) {
-    w.focusRow = row;
-    w.focusColumn = std::clamp(column + static_cast<int>(cells.size()), 0, Window::kColumns - 1);
-  }
+  if (impl_->open) impl_->view.drawCells(row, column, cells);
 }
 
 void TerminalWindow::scrollUp(int top, int count, Rgb paper) {
-  Impl& w = *impl_;
-  if (!w.open || top < 0 || count <= 0 || top + count > Window::kRows) return;
-  w.grid.scrollUp(top, count, paper);
-  // Sent as the terminal's own scrolling at the next flush.
-  if (!w.scrolls.empty() && w.scrolls.back().top == top && w.scrolls.back().count == count) {
-    ++w.scrolls.back().times;
-  } else {
-    w.scrolls.push_back(Impl::ScrollOp{top, count, 1});
-  }
+  if (impl_->open) impl_->view.scrollUp(top, count, paper);
 }
 
 void TerminalWindow::clear(Rgb paper) {
-  Impl& w = *impl_;
-  if (!w.open) return;
-  w.grid.fill(paper);
-  w.background = paper;
-  w.scrolls.clear();
-  w.everythingDirty = true;
+  if (impl_->open) impl_->view.clear(paper);
 }
 
 void TerminalWindow::setCaret(bool visible, int column, int row) {
-  Impl& w = *impl_;
-  w.caretVisible = visible;
-  w.caretColumn = std::clamp(column, 0, Window::kColumns - 1);
-  w.caretRow = std::clamp(row, 0, Window::kRows - 1);
+  impl_->view.setCaret(visible, column, row);
 }
 
 void TerminalWindow::flush() {
   if (impl_->open) impl_->render();
 }
 
-void TerminalWindow::beep() { impl_->bell(); }
+void TerminalWindow::beep() {
+  std::string o;
+  impl_->view.beep(o);
+  impl_->send(o);
+}
 
-void TerminalWindow::setTitle(std::string_view title) { impl_->setTitle(title); }
+void TerminalWindow::setTitle(std::string_view title) {
+  std::string o;
+  impl_->view.setTitle(title, o);
+  impl_->send(o);
+}
 
 void TerminalWindow::setClipboardText(std::string_view cp932) {
-  impl_->send(clipboardSequence(clipboardText(cp932)));
+  std::string o;
+  impl_->view.setClipboardText(cp932, o);
+  impl_->send(o);
 }
 
 void TerminalWindow::setClipboardPicture(const std::vector<std::vector<Cell>>& rows,
                                          Rgb background) {
-  impl_->send(clipboardSequence(svgPicture(rows, background)));
+  std::string o;
+  impl_->view.setClipboardPicture(rows, background, o);
+  impl_->send(o);
 }
 
 void TerminalWindow::setMouseReporting(bool on) {
-  Impl& w = *impl_;
-  if (w.mouse == on) return;
-  w.mouse = on;
-  w.send(on ? kMouseOn : kMouseOff);
+  std::string o;
+  impl_->view.setMouseReporting(on, o);
+  impl_->send(o);
 }
 
 void TerminalWindow::showHelp(std::string_view title, std::string_view cp932Text) {
-  Impl& w = *impl_;
-  w.helpShown = true;
-  w.helpTitle = std::string(title);
-  w.helpText = std::string(cp932Text);
-  w.rebuildOverlays();
-  w.everythingDirty = true;
-  w.render();
+  std::string o;
+  impl_->view.showHelp(title, cp932Text, o);
+  impl_->send(o);
 }
 
 void TerminalWindow::closeHelp() {
-  Impl& w = *impl_;
-  if (!w.helpShown) return;
-  w.helpShown = false;
-  w.everythingDirty = true;
-  w.render();
+  std::string o;
+  impl_->view.closeHelp(o);
+  impl_->send(o);
 }
 
 std::uint64_t TerminalWindow::tickMs() { return monotonicMs(); }

@@ -1,0 +1,238 @@
+#include "platform/terminal_view.h"
+
+#include <algorithm>
+
+#include "platform/terminal_clipboard.h"
+#include "runtime/encoding.h"
+
+namespace quorle::platform {
+namespace {
+
+constexpr std::size_t kLongestTitle = 128;
+
+}  // namespace
+
+TerminalView::TerminalView(std::string_view codeset, const TerminalDescription& description)
+    : text_(codeset),
+      renderer_(description.capabilities),
+      titleStart_(description.titleStart),
+      titleEnd_(description.titleEnd),
+      bellSound_(description.bellSound.empty() ? std::string("\a") : description.bellSound) {
+  layout();
+}
+
+void TerminalView::resize(int columns, int rows, std::string& out) {
+  terminalColumns_ = columns;
+  terminalRows_ = rows;
+  layout();
+  renderer_.clear(out);
+}
+
+void TerminalView::layout() {
+  view_.columns = std::min(Window::kColumns, terminalColumns_);
+  view_.rows = std::min(Window::kRows, terminalRows_);
+  renderer_.resize(terminalColumns_, terminalRows_);
+  frame_.assign(static_cast<std::size_t>(terminalRows_),
+                ScreenRow(static_cast<std::size_t>(terminalColumns_)));
+  follow();
+  rebuildOverlays();
+  everythingDirty_ = true;
+}
+
+// Moves the part shown just far enough to hold the caret, or the end of the
+// last output while the caret is hidden.
+void TerminalView::follow() {
+  int fx = caretVisible_ ? caretColumn_ : outputColumn_;
+  int fy = caretVisible_ ? caretRow_ : outputRow_;
+  auto hold = [](int focus, int& origin, int shown, int total) {
+    if (focus < origin) origin = focus;
+    if (focus >= origin + shown) origin = focus - shown + 1;
+    origin = std::clamp(origin, 0, total - shown);
+  };
+  int x = view_.x, y = view_.y;
+  hold(fx, x, view_.columns, Window::kColumns);
+  hold(fy, y, view_.rows, Window::kRows);
+  if (x != view_.x || y != view_.y) {
+    view_.x = x;
+    view_.y = y;
+    everythingDirty_ = true;
+  }
+}
+
+void TerminalView::rebuildOverlays() {
+  if (helpShown_) helpGrid_ = helpOverlay(view_.columns, view_.rows, helpTitle_, helpText_);
+  if (menuShown_) menuGrid_ = copyMenuOverlay(view_.columns, view_.rows, menu_.entry());
+}
+
+// --- the picture -----------------------------------------------------------------
+
+void TerminalView::drawCells(int row, int column, std::span<const Cell> cells) {
+  grid_.draw(row, column, cells);
+  // A whole row from its start is a repaint, not output at the cursor.
+  bool wholeRow = column == 0 && static_cast<int>(cells.size()) >= Window::kColumns;
+  if (!wholeRow && row >= 0 && row < Window::kRows) {
+    outputRow_ = row;
+    outputColumn_ = std::clamp(column + static_cast<int>(cells.size()), 0, Window::kColumns - 1);
+  }
+}
+
+void TerminalView::scrollUp(int top, int count, Rgb paper) {
+  if (top < 0 || count <= 0 || top + count > Window::kRows) return;
+  grid_.scrollUp(top, count, paper);
+  // Sent as the terminal's own scrolling at the next render.
+  if (!scrolls_.empty() && scrolls_.back().top == top && scrolls_.back().count == count) {
+    ++scrolls_.back().times;
+  } else {
+    scrolls_.push_back(PendingScroll{top, count, 1});
+  }
+}
+
+void TerminalView::clear(Rgb paper) {
+  grid_.fill(paper);
+  background_ = paper;
+  scrolls_.clear();
+  everythingDirty_ = true;
+}
+
+void TerminalView::setCaret(bool visible, int column, int row) {
+  caretVisible_ = visible;
+  caretColumn_ = std::clamp(column, 0, Window::kColumns - 1);
+  caretRow_ = std::clamp(row, 0, Window::kRows - 1);
+}
+
+void TerminalView::composeRow(int y) {
+  ScreenRow& row = frame_[static_cast<std::size_t>(y)];
+  std::fill(row.begin(), row.end(), ScreenCell::blank(background_));
+  if (y >= view_.rows) return;
+  gridToScreen(grid_, view_.y + y, view_.x, view_.columns, text_, row.data());
+  if (helpShown_) overlayScreen(helpGrid_, y, text_, row);
+  if (menuShown_) overlayScreen(menuGrid_, y, text_, row);
+}
+
+void TerminalView::render(std::string& out) {
+  if (!everythingDirty_ && !helpShown_ && !menuShown_) {
+    for (const PendingScroll& s : scrolls_) {
+      int a = std::max(s.top, view_.y) - view_.y;
+      int b = std::min(s.top + s.count - 1, view_.y + view_.rows - 1) - view_.y;
+      if (b > a) renderer_.scrollUp(a, b, s.times, out);
+    }
+  }
+  scrolls_.clear();
+  follow();
+  for (int y = 0; y < terminalRows_; ++y) {
+    bool changed = everythingDirty_ || (y < view_.rows && grid_.dirty(view_.y + y));
+    if (!changed) continue;
+    composeRow(y);
+    renderer_.drawRow(y, frame_[static_cast<std::size_t>(y)], out);
+  }
+  grid_.clearDirty();
+  everythingDirty_ = false;
+  bool caretShown = caretVisible_ && !menuShown_ && caretColumn_ >= view_.x &&
+                    caretColumn_ < view_.x + view_.columns && caretRow_ >= view_.y &&
+                    caretRow_ < view_.y + view_.rows;
+  renderer_.placeCursor(caretShown, caretColumn_ - view_.x, caretRow_ - view_.y, out);
+}
+
+// --- sent at once ----------------------------------------------------------------
+
+void TerminalView::beep(std::string& out) { out += bellSound_; }
+
+void TerminalView::setTitle(std::string_view cp932, std::string& out) {
+  if (titleStart_.empty()) return;
+  std::size_t keep = 0;
+  while (keep < cp932.size() && keep < kLongestTitle) {
+    keep += isLeadByte(static_cast<unsigned char>(cp932[keep])) && keep + 1 < cp932.size() ? 2 : 1;
+  }
+  out += titleStart_ + text_.sanitised(cp932.substr(0, keep)) + titleEnd_;
+}
+
+void TerminalView::setClipboardText(std::string_view cp932, std::string& out) {
+  out += clipboardSequence(clipboardText(cp932));
+}
+
+void TerminalView::setClipboardPicture(const std::vector<std::vector<Cell>>& rows,
+                                       Rgb background, std::string& out) {
+  out += clipboardSequence(svgPicture(rows, background));
+}
+
+void TerminalView::setMouseReporting(bool on, std::string& out) {
+  if (mouse_ == on) return;
+  mouse_ = on;
+  out += on ? kMouseOn : kMouseOff;
+}
+
+void TerminalView::showHelp(std::string_view titleCp932, std::string_view textCp932,
+                            std::string& out) {
+  helpShown_ = true;
+  helpTitle_ = std::string(titleCp932);
+  helpText_ = std::string(textCp932);
+  rebuildOverlays();
+  everythingDirty_ = true;
+  render(out);
+}
+
+void TerminalView::closeHelp(std::string& out) {
+  if (!helpShown_) return;
+  helpShown_ = false;
+  everythingDirty_ = true;
+  render(out);
+}
+
+// --- input -----------------------------------------------------------------------
+
+std::optional<Event> TerminalView::input(const DecodedInput& input, std::string& out) {
+  switch (input.kind) {
+    case DecodedInput::Kind::Key:
+      if (menuShown_) return menuKey(input.code, out);
+      return Event{EventKind::Key, input.code};
+    case DecodedInput::Kind::Help:
+      if (!menuShown_) return Event{EventKind::HelpKey};
+      return std::nullopt;
+    case DecodedInput::Kind::Menu:
+      setMenu(!menuShown_);
+      return std::nullopt;
+    case DecodedInput::Kind::Refused:
+      beep(out);
+      return std::nullopt;
+    case DecodedInput::Kind::DoubleClick:
+      if (mouse_ && !menuShown_) return Event{EventKind::DoubleClick};
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void TerminalView::setMenu(bool show) {
+  menuShown_ = show;
+  if (show) {
+    menu_ = CopyMenu{};
+    rebuildOverlays();
+  }
+  everythingDirty_ = true;
+}
+
+std::optional<Event> TerminalView::menuKey(std::uint8_t code, std::string& out) {
+  if (code == 0x03) {
+    // The break key always reaches the program.
+    setMenu(false);
+    return Event{EventKind::Key, code};
+  }
+  switch (menu_.key(code)) {
+    case CopyMenu::Outcome::Stay:
+      rebuildOverlays();
+      everythingDirty_ = true;
+      break;
+    case CopyMenu::Outcome::Close:
+      setMenu(false);
+      break;
+    case CopyMenu::Outcome::Choose:
+      setMenu(false);
+      return Event{menu_.entry() == CopyMenu::Entry::Text ? EventKind::CopyText
+                                                          : EventKind::CopyPicture};
+    case CopyMenu::Outcome::Refuse:
+      beep(out);
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorle::platform
