@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/key_codes.h"
 #include "platform/terminal_clipboard.h"
 #include "runtime/encoding.h"
 
@@ -141,7 +142,7 @@ void TerminalView::setTitle(std::string_view cp932, std::string& out) {
   if (titleStart_.empty()) return;
   std::size_t keep = 0;
   while (keep < cp932.size() && keep < kLongestTitle) {
-    keep += isLeadByte(static_cast<unsigned char>(cp932[keep])) && keep + 1 < cp932.size() ? 2 : 1;
+    keep += characterLength(cp932, keep);
   }
   out += titleStart_ + text_.sanitised(cp932.substr(0, keep)) + titleEnd_;
 }
@@ -211,7 +212,7 @@ void TerminalView::setMenu(bool show) {
 }
 
 std::optional<Event> TerminalView::menuKey(std::uint8_t code, std::string& out) {
-  if (code == 0x03) {
+  if (code == keys::Break) {
     // The break key always reaches the program.
     setMenu(false);
     return Event{EventKind::Key, code};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "runtime/encoding.h"
 #include "tests/terminal/fake_terminal.h"
 
@@ -279,7 +280,7 @@ TEST(ViewScrolling, ScrollsInARowAreTheTerminalsScrollUnlessEverythingIsDrawnAny
        },
        0},
       {"the copy menu open", 80, 24, 23, 0, 24, [](ViewRig& r) { r.input({kMenu}); }, nothingAfter,
-       [](ViewRig& r) { r.input({key(0x1B)}); }, 0},
+       [](ViewRig& r) { r.input({key(keys::Escape)}); }, 0},
   };
   for (const ScrollCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -398,17 +399,17 @@ TEST(ViewKeys, TheMenuTakesItsKeysAndCtrlCAlwaysReachesTheProgram) {
       {"t", false, {kMenu, key('t')}, {"copy text"}, 0, false},
       {"M", false, {kMenu, key('M')}, {"copy picture"}, 0, false},
       {"m", false, {kMenu, key('m')}, {"copy picture"}, 0, false},
-      {"Enter on the first entry", false, {kMenu, key(0x0D)}, {"copy text"}, 0, false},
-      {"Down, Enter", false, {kMenu, key(0x1F), key(0x0D)}, {"copy picture"}, 0, false},
-      {"Up, Up, Enter", false, {kMenu, key(0x1E), key(0x1E), key(0x0D)}, {"copy text"}, 0, false},
-      {"Escape", false, {kMenu, key(0x1B)}, {}, 0, false},
-      {"Escape, then keys are the console's", false, {kMenu, key(0x1B), key('T')}, {"key 54"}, 0,
+      {"Enter on the first entry", false, {kMenu, key(keys::Enter)}, {"copy text"}, 0, false},
+      {"Down, Enter", false, {kMenu, key(keys::Down), key(keys::Enter)}, {"copy picture"}, 0, false},
+      {"Up, Up, Enter", false, {kMenu, key(keys::Up), key(keys::Up), key(keys::Enter)}, {"copy text"}, 0, false},
+      {"Escape", false, {kMenu, key(keys::Escape)}, {}, 0, false},
+      {"Escape, then keys are the console's", false, {kMenu, key(keys::Escape), key('T')}, {"key 54"}, 0,
        false},
       {"Y: the menu is open already", false, {kMenu, key('Y')}, {}, 0, true},
       {"another key beeps", false, {kMenu, key('q')}, {}, 1, true},
       {"a refused character beeps", false, {kMenu, kRefused}, {}, 1, true},
-      {"Ctrl+C passes and closes the menu", false, {kMenu, key(0x03)}, {"key 03"}, 0, false},
-      {"Ctrl+C, then keys are the console's", false, {kMenu, key(0x03), key('m')},
+      {"Ctrl+C passes and closes the menu", false, {kMenu, key(keys::Break)}, {"key 03"}, 0, false},
+      {"Ctrl+C, then keys are the console's", false, {kMenu, key(keys::Break), key('m')},
        Events{"key 03", "key 6D"}, 0, false},
       {"F1 is nothing in the menu", false, {kMenu, kHelp}, {}, 0, true},
       {"a double-click is nothing in the menu", true, {kMenu, kDoubleClick}, {}, 0, true},
@@ -442,7 +443,7 @@ TEST(ViewKeys, TheArrowsMoveTheMenusHighlight) {
     std::vector<DecodedInput> inputs;
     int highlightedRow;  // the text entry's row 4, the picture entry's row 5
   };
-  const Step steps[] = {{{}, 4}, {{key(0x1F)}, 5}, {{key(0x1E)}, 4}, {{key(0x1E)}, 5}};
+  const Step steps[] = {{{}, 4}, {{key(keys::Down)}, 5}, {{key(keys::Up)}, 4}, {{key(keys::Up)}, 5}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.highlightedRow);
     rig.input(step.inputs);
