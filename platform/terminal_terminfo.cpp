@@ -1,6 +1,8 @@
 #include "platform/terminal_terminfo.h"
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -12,25 +14,123 @@
 namespace quorle::platform {
 namespace {
 
-std::string stringCap(const char* name) {
+// The entry that a description's strings come from. Its parameterised
+// strings are filled in and padded when they are sent, long after
+// describeTerminal() returned, so each description keeps its own entry and
+// makes it the current one for that (another description may have been
+// made since, as the tests do for every entry in turn).
+using Entry = std::shared_ptr<TERMINAL>;
+
+Entry currentEntry() {
+  return Entry(cur_term, [](TERMINAL* t) {
+    if (t != nullptr) del_curterm(t);
+  });
+}
+
+// What tputs sends goes here.
+thread_local std::string* tSink = nullptr;
+
+int collect(int c) {
+  tSink->push_back(static_cast<char>(c));
+  return c;
+}
+
+// A string of the entry split at its padding marks ("$<5>", "$<50/>",
+// "$<2*>"): the text before each mark, and the mark.
+struct Part {
+  std::string text;
+  std::string mark;  // empty after the last part
+};
+
+// The padding mark at `at` ("$<", digits, an optional point and digit,
+// "*" or "/", ">"), or 0.
+std::size_t markLength(std::string_view s, std::size_t at) {
+  if (s.substr(at, 2) != "$<") return 0;
+  std::size_t i = at + 2;
+  bool digits = false;
+  auto skipDigits = [&] {
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) digits = true;
+  };
+  skipDigits();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    skipDigits();
+  }
+  while (i < s.size() && (s[i] == '*' || s[i] == '/')) ++i;
+  if (!digits || i >= s.size() || s[i] != '>') return 0;
+  return i + 1 - at;
+}
+
+std::vector<Part> splitAtPadding(std::string_view s) {
+  std::vector<Part> parts(1);
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == '%' && i + 1 < s.size()) {
+      // A parameter's instruction, kept whole: "%'$'" is a character.
+      std::size_t length = s[i + 1] == '\'' ? 4 : 2;
+      parts.back().text += s.substr(i, length);
+      i += length;
+    } else if (std::size_t mark = markLength(s, i)) {
+      parts.back().mark = std::string(s.substr(i, mark));
+      parts.emplace_back();
+      i += mark;
+    } else {
+      parts.back().text += s[i++];
+    }
+  }
+  return parts;
+}
+
+// What terminfo's own output makes of a padding mark: nothing on a terminal
+// with XON/XOFF flow control, pad characters for the delay at its speed on
+// one without.
+std::string padding(const Entry& entry, const std::string& mark) {
+  if (mark.empty()) return {};
+  set_curterm(entry.get());
+  std::string out;
+  std::string* saved = tSink;
+  tSink = &out;
+  tputs(mark.c_str(), 1, collect);
+  tSink = saved;
+  return out;
+}
+
+std::string rawStringCap(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return s;
+}
+
+// The strings of the entry as they are sent. The marks are done by tputs
+// one by one, and never on text that parameters were filled into: a
+// parameter sent as a byte may be a "$", and tputs would take it and the
+// byte after it for text, sending the mark that follows as text.
+std::string sendable(const Entry& entry, std::string_view cap) {
+  std::string out;
+  for (const Part& p : splitAtPadding(cap)) out += p.text + padding(entry, p.mark);
+  return out;
+}
+
+// A parameterised string with its parameters filled in; its delays come
+// after it.
+std::function<std::string(int, int)> withParameters(const Entry& entry, std::string_view cap) {
+  std::string text, marks;
+  for (const Part& p : splitAtPadding(cap)) {
+    text += p.text;
+    marks += p.mark;
+  }
+  return [entry, text, marks](int a, int b) {
+    set_curterm(entry.get());
+    char* s = tiparm(text.c_str(), a, b);
+    return s ? s + padding(entry, marks) : std::string();
+  };
 }
 
 bool flagCap(const char* name) { return tigetflag(name) > 0; }
 
 int numberCap(const char* name) { return tigetnum(name); }
 
-// A parameterised capability with its parameters filled in.
-std::string withParameters(const std::string& cap, int a, int b = 0) {
-  if (cap.empty()) return {};
-  char* s = tiparm(cap.c_str(), a, b);
-  return s ? std::string(s) : std::string();
-}
-
 void addKey(std::vector<TerminalKey>& keys, const char* cap, KeyAction action) {
-  std::string s = stringCap(cap);
+  std::string s = rawStringCap(cap);
   if (!s.empty()) keys.push_back(TerminalKey{s, action});
 }
 
@@ -42,6 +142,8 @@ TerminalDescription describeTerminal(int fd, const char* colorterm) {
   TerminalDescription d;
   const char* term = std::getenv("TERM");
   int error = 0;
+  // A new entry of its own, even for a name set up before.
+  set_curterm(nullptr);
   if (term != nullptr && *term != '\0' && setupterm(term, fd, &error) == 0) {
     d.name = term;
   } else if (setupterm("xterm", fd, &error) == 0) {
@@ -49,24 +151,28 @@ TerminalDescription describeTerminal(int fd, const char* colorterm) {
   } else {
     throw std::runtime_error("no terminfo description for this terminal");
   }
+  const Entry entry = currentEntry();
+  auto stringCap = [&entry](const char* name) { return sendable(entry, rawStringCap(name)); };
 
-  std::string cup = stringCap("cup");
+  std::string cup = rawStringCap("cup");
   if (cup.empty() || flagCap("hc")) {
     throw std::runtime_error("the terminal (" + d.name + ") cannot place the cursor");
   }
 
   TerminalCapabilities& caps = d.capabilities;
-  caps.moveTo = [cup](int row, int column) { return withParameters(cup, row, column); };
-  std::string csr = stringCap("csr");
-  if (!csr.empty()) {
-    caps.setScrollRegion = [csr](int top, int bottom) { return withParameters(csr, top, bottom); };
-  }
+  caps.moveTo = withParameters(entry, cup);
+  std::string csr = rawStringCap("csr");
+  if (!csr.empty()) caps.setScrollRegion = withParameters(entry, csr);
   caps.scrollForward = stringCap("ind");
   if (caps.scrollForward.empty()) caps.scrollForward = "\n";
   caps.resetAttributes = stringCap("sgr0");
-  std::string setaf = stringCap("setaf"), setab = stringCap("setab");
-  if (!setaf.empty()) caps.setInk = [setaf](int i) { return withParameters(setaf, i); };
-  if (!setab.empty()) caps.setPaper = [setab](int i) { return withParameters(setab, i); };
+  std::string setaf = rawStringCap("setaf"), setab = rawStringCap("setab");
+  if (!setaf.empty()) {
+    caps.setInk = [ink = withParameters(entry, setaf)](int i) { return ink(i, 0); };
+  }
+  if (!setab.empty()) {
+    caps.setPaper = [paper = withParameters(entry, setab)](int i) { return paper(i, 0); };
+  }
   caps.reverse = stringCap("rev");
   caps.underline = stringCap("smul");
   caps.hideCursor = stringCap("civis");
@@ -79,7 +185,7 @@ TerminalDescription describeTerminal(int fd, const char* colorterm) {
   d.marginsOn = stringCap("smam");
   caps.bottomRightScrolls = flagCap("am") && !flagCap("xenl") && d.marginsOff.empty();
 
-  bool direct = flagCap("RGB") || numberCap("RGB") > 0 || !stringCap("RGB").empty() || flagCap("Tc");
+  bool direct = flagCap("RGB") || numberCap("RGB") > 0 || !rawStringCap("RGB").empty() || flagCap("Tc");
   caps.colours = chooseColourMode(numberCap("colors"), !setaf.empty() && !setab.empty(), direct,
                                   colorterm ? std::string_view(colorterm) : std::string_view());
 
@@ -89,8 +195,9 @@ TerminalDescription describeTerminal(int fd, const char* colorterm) {
   d.keypadOff = stringCap("rmkx");
   d.bellSound = stringCap("bel");
 
-  if (flagCap("hs") && !stringCap("tsl").empty()) {
-    d.titleStart = stringCap("tsl");
+  if (std::string tsl = rawStringCap("tsl"); flagCap("hs") && !tsl.empty()) {
+    // To the status line, at its first column.
+    d.titleStart = withParameters(entry, tsl)(0, 0);
     d.titleEnd = stringCap("fsl");
   } else if (flagCap("XT")) {
     d.titleStart = "\x1B]2;";

@@ -1,7 +1,9 @@
 #pragma once
 // What the terminal's terminfo description (ncursesw's terminfo database,
-// for $TERM) says it can do, as strings ready to send. Kept apart so that
-// no terminfo macro reaches other code.
+// for $TERM) says it can do, as strings ready to send: parameters filled
+// in, padding marks done as terminfo's output does them (dropped, or pad
+// characters on a terminal without flow control). Kept apart so that no
+// terminfo macro reaches other code.
 
 #include <string>
 #include <vector>

@@ -13,7 +13,7 @@ mode=${1:-run}
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux locales)
 if [ "$mode" = test ]; then
-  packages+=(clang libclang-rt-14-dev groff-base)
+  packages+=(clang libclang-rt-14-dev groff-base ncurses-term)
 fi
 
 missing=()
