@@ -1,5 +1,7 @@
 #include "runtime/number_text.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -42,6 +44,26 @@ class NearestRounding {
   int saved_;
 };
 
+// strtof/strtod/strtold and printf read and write the decimal point of the
+// current locale, and the number forms have a point whatever the locale
+// (the program leaves the numeric locale alone, but a library may set the
+// process's locale under it): they run in the C locale, set for this
+// thread only while they do.
+class CLocaleConversions {
+ public:
+  CLocaleConversions() : saved_(uselocale(cLocale())) {}
+  ~CLocaleConversions() { uselocale(saved_); }
+  CLocaleConversions(const CLocaleConversions&) = delete;
+  CLocaleConversions& operator=(const CLocaleConversions&) = delete;
+
+ private:
+  static locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+  }
+  locale_t saved_;
+};
+
 // ---------------------------------------------------------------------------
 // Exact decimal digits of a value
 
@@ -68,6 +90,7 @@ DecimalDigits exactDigits(long double magnitude) {
 
   std::string buffer(static_cast<std::size_t>(needed) + 16, '\0');
   NearestRounding nearest;
+  CLocaleConversions plain;
   const int written = std::snprintf(buffer.data(), buffer.size(), "%.*Le", needed - 1, magnitude);
   buffer.resize(static_cast<std::size_t>(written));
 
@@ -114,6 +137,7 @@ std::optional<Target> roundDecimal(const DecimalDigits& decimal) {
   text += std::to_string(exponent);
 
   NearestRounding nearest;
+  CLocaleConversions plain;
   const long double wide = std::strtold(text.c_str(), nullptr);
   if (wide < static_cast<long double>(std::numeric_limits<Target>::min())) return Target(0);
 
