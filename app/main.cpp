@@ -5,7 +5,6 @@
 #include <langinfo.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "console/help_file.h"
 #include "dialogue/editor_dialogue.h"
 #include "platform/stderr_report.h"
+#include "platform/terminal_locale.h"
 #include "platform/terminal_text.h"
 #include "platform/terminal_window.h"
 #include "runtime/message_library.h"
@@ -111,7 +111,7 @@ int runEditor(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  quorle::platform::setUpLocale();
 
   if (argc > 1) {
     const std::string_view option = argv[1];

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/terminal_keys.h"
+#include "platform/terminal_locale.h"
 #include "platform/terminal_terminfo.h"
 #include "platform/terminal_text.h"
 #include "platform/terminal_view.h"
@@ -97,14 +98,12 @@ std::uint64_t monotonicMs() {
          static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
+// The locale's character set, which must be able to show Japanese.
 std::string localeCodeset() {
   const char* codeset = nl_langinfo(CODESET);
   std::string name = codeset && *codeset ? codeset : "ANSI_X3.4-1968";
-  try {
-    CellTextConverter probe(name);
-    InputCharConverter probeInput(name);
-  } catch (const std::runtime_error&) {
-    name = "ANSI_X3.4-1968";  // a set iconv does not know: ASCII only
+  if (std::optional<std::string> problem = characterSetProblem(name)) {
+    throw std::runtime_error(*problem);
   }
   return name;
 }

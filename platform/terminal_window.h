@@ -34,8 +34,9 @@ class TerminalWindow : public Window {
   };
 
   // Takes over the terminal on standard input and output. Throws
-  // std::runtime_error when they are not a terminal, or one that cannot
-  // place the cursor.
+  // std::runtime_error, with the terminal untouched, when they are not a
+  // terminal, or one that cannot place the cursor, or when the locale's
+  // character set cannot show Japanese (platform/terminal_locale.h).
   explicit TerminalWindow(std::string_view title);
   TerminalWindow(std::string_view title, const Options& options);
   ~TerminalWindow() override;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "runtime/encoding.h"
+#include "tests/support/test_locales.h"
 #include "tests/terminal/tmux_session.h"
 
 #ifndef QUORLE_PROGRAM
@@ -41,9 +42,12 @@ class EditorInTmux : public testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  void start(TmuxSession::Options options = {}) {
+  // The program, after `environment` (assignments for env(1)).
+  void start(TmuxSession::Options options = {}, const std::string& environment = "") {
     options.directory = dir_;
-    session = std::make_unique<TmuxSession>(shellQuoted(QUORLE_PROGRAM), options);
+    std::string command = shellQuoted(QUORLE_PROGRAM);
+    if (!environment.empty()) command = "env " + environment + " " + command;
+    session = std::make_unique<TmuxSession>(command, options);
   }
   // Starts the program and answers the name prompt.
   void startWithName(const std::string& name, TmuxSession::Options options = {}) {
@@ -222,6 +226,75 @@ TEST_F(EditorInTmux, ASmallerTerminalAndBack) {
   session->resize(80, 24);
   ASSERT_TRUE(waitForRow(10, "ファイル名=? abc")) << screenText();
   EXPECT_EQ(session->row(0), kTitleLine);
+}
+
+TEST_F(EditorInTmux, AnInterruptFromOutsideIsTheBreakKey) {
+  start();
+  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+  session->type("ab");
+  ASSERT_TRUE(waitForRow(10, "ファイル名=? ab")) << screenText();
+  pid_t pid = session->pid();
+  ASSERT_GT(pid, 1);
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  ASSERT_TRUE(session->waitForText("中断しました QUORLE[14行]")) << screenText();
+  ASSERT_TRUE(session->waitForText(kPressAnyKey));
+  EXPECT_FALSE(session->exited());
+  session->type("x");
+  ASSERT_TRUE(session->waitForExit());
+  EXPECT_EQ(session->exitStatus(), 130);
+}
+
+// The C locale (and no locale at all) shows and types Japanese as UTF-8.
+class TheCLocale : public EditorInTmux, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TheCLocale, ShowsAndTypesJapanese) {
+  start({}, std::string("-u LC_ALL -u LC_CTYPE -u LANG ") + GetParam());
+  ASSERT_TRUE(session->waitForText("-presents-")) << screenText();
+  EXPECT_EQ(columnOf(session->row(11), "ＢＥＸＬproject"), 32) << screenText();
+  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+  EXPECT_EQ(session->row(0), kTitleLine);
+  session->type("問題");
+  ASSERT_TRUE(waitForRow(10, "ファイル名=? 問題")) << screenText();
+  session->key("C-c");
+  ASSERT_TRUE(session->waitForText(kPressAnyKey)) << screenText();
+  session->type("x");
+  ASSERT_TRUE(session->waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TheCLocale, testing::Values("LANG=C", "LANG=POSIX", ""),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.empty() ? std::string("Unset") : name.substr(5);
+                         });
+
+TEST_F(EditorInTmux, ALocaleThatCannotShowJapaneseIsRefusedBeforeTheScreenStarts) {
+  std::string skip;
+  std::optional<TestLocale> latin = testLocale("en_US.ISO-8859-1", skip);
+  if (!latin) GTEST_SKIP() << skip;
+  TmuxSession::Options options;
+  options.directory = dir_;
+  options.after = "stty -a > after.txt";
+  session = std::make_unique<TmuxSession>(
+      "stty -a > before.txt; env -u LC_ALL -u LC_CTYPE LANG=" + latin->name +
+          " LOCPATH=" + shellQuoted(latin->directory) + " " + shellQuoted(QUORLE_PROGRAM),
+      options);
+  ASSERT_TRUE(session->waitForExit()) << screenText();
+  EXPECT_EQ(session->exitStatus(), 2);
+  // One line on the standard error, from the top of the terminal, nothing
+  // else on it: no screen was drawn or cleared.
+  std::vector<std::string> shown;
+  // The history too: a pane that has only just started may be smaller.
+  std::istringstream lines(session->tmux("capture-pane -p -J -S -"));
+  for (std::string line; std::getline(lines, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty() && line.rfind("Pane is dead", 0) != 0) shown.push_back(line);
+  }
+  ASSERT_EQ(shown.size(), 1u) << screenText();
+  EXPECT_EQ(shown[0],
+            "quorle: the locale's character set ISO-8859-1 cannot show Japanese text; use a "
+            "UTF-8 locale, for example LC_ALL=C.UTF-8")
+      << screenText();
+  EXPECT_EQ(file("after.txt"), file("before.txt")) << "the terminal's modes changed";
 }
 
 class Hangup : public EditorInTmux, public testing::WithParamInterface<int> {};

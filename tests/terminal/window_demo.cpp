@@ -8,13 +8,13 @@
 //   window_demo LOG help     the same, with F1 showing a help topic, then
 //                            line input
 
-#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "console/console.h"
+#include "platform/terminal_locale.h"
 #include "platform/terminal_window.h"
 #include "runtime/encoding.h"
 #include "runtime/run_state.h"
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: window_demo LOG [wait]\n";
     return 2;
   }
-  std::setlocale(LC_ALL, "");
+  quorle::platform::setUpLocale();
   std::ofstream log(argv[1], std::ios::app);
   bool help = argc > 2 && std::strcmp(argv[2], "help") == 0;
   bool keyWait = help || (argc > 2 && std::strcmp(argv[2], "wait") == 0);
