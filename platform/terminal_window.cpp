@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_locale.h"
 #include "platform/terminal_terminfo.h"
@@ -355,8 +356,11 @@ void TerminalWindow::Impl::handleSignals() {
       switch (buffer[i]) {
         case SIGWINCH: resized = true; break;
         case SIGHUP: closeWindow(false); break;
-        case SIGTERM:
-        case SIGINT: closeWindow(false); break;
+        case SIGTERM: closeWindow(false); break;
+        case SIGINT:
+          // An interrupt from outside is the break key, as Ctrl+C typed.
+          translate({DecodedInput{DecodedInput::Kind::Key, keys::Break}});
+          break;
         case SIGTSTP:
           if (open) suspend();
           break;

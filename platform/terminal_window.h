@@ -11,8 +11,9 @@
 // the clipboard through the terminal (OSC 52). While the menu is open it
 // takes the keys (T, M, the arrows, Enter, Escape), all but Ctrl+C.
 //
+// SIGINT from outside is the break key, as Ctrl+C typed: the key code 3.
 // The window is closed when the terminal goes away (SIGHUP, end of input)
-// or the program is asked to quit (SIGTERM, SIGINT): isOpen() turns false,
+// or the program is asked to quit (SIGTERM): isOpen() turns false,
 // nextEvent() gives Close, and the terminal is given back at once. The
 // terminal is restored on every way out: the destructor, exit(), and the
 // fatal signals (restored, then the signal goes on).
