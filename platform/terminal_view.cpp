@@ -136,7 +136,11 @@ void TerminalView::render(std::string& out) {
 
 // --- sent at once ----------------------------------------------------------------
 
-void TerminalView::beep(std::string& out) { out += bellSound_; }
+void TerminalView::beep(std::uint64_t nowMs, std::string& out) {
+  if (lastBellMs_ && nowMs < *lastBellMs_ + kBellGapMs) return;
+  lastBellMs_ = nowMs;
+  out += bellSound_;
+}
 
 void TerminalView::setTitle(std::string_view cp932, std::string& out) {
   if (titleStart_.empty()) return;
@@ -181,10 +185,11 @@ void TerminalView::closeHelp(std::string& out) {
 
 // --- input -----------------------------------------------------------------------
 
-std::optional<Event> TerminalView::input(const DecodedInput& input, std::string& out) {
+std::optional<Event> TerminalView::input(const DecodedInput& input, std::uint64_t nowMs,
+                                         std::string& out) {
   switch (input.kind) {
     case DecodedInput::Kind::Key:
-      if (menuShown_) return menuKey(input.code, out);
+      if (menuShown_) return menuKey(input.code, nowMs, out);
       return Event{EventKind::Key, input.code};
     case DecodedInput::Kind::Help:
       if (!menuShown_) return Event{EventKind::HelpKey};
@@ -193,7 +198,7 @@ std::optional<Event> TerminalView::input(const DecodedInput& input, std::string&
       setMenu(!menuShown_);
       return std::nullopt;
     case DecodedInput::Kind::Refused:
-      beep(out);
+      beep(nowMs, out);
       return std::nullopt;
     case DecodedInput::Kind::DoubleClick:
       if (mouse_ && !menuShown_) return Event{EventKind::DoubleClick};
@@ -211,7 +216,8 @@ void TerminalView::setMenu(bool show) {
   everythingDirty_ = true;
 }
 
-std::optional<Event> TerminalView::menuKey(std::uint8_t code, std::string& out) {
+std::optional<Event> TerminalView::menuKey(std::uint8_t code, std::uint64_t nowMs,
+                                           std::string& out) {
   if (code == keys::Break) {
     // The break key always reaches the program.
     setMenu(false);
@@ -230,7 +236,7 @@ std::optional<Event> TerminalView::menuKey(std::uint8_t code, std::string& out) 
       return Event{menu_.entry() == CopyMenu::Entry::Text ? EventKind::CopyText
                                                           : EventKind::CopyPicture};
     case CopyMenu::Outcome::Refuse:
-      beep(out);
+      beep(nowMs, out);
       break;
   }
   return std::nullopt;

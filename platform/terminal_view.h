@@ -62,8 +62,12 @@ class TerminalView {
   // render, and the caret.
   void render(std::string& out);
 
-  // The window's calls that are sent at once.
-  void beep(std::string& out);
+  // The window's calls that are sent at once. Beeps at `nowMs` (the time in
+  // milliseconds, of any clock that only goes forward): every refused key
+  // beeps, but the terminal is sent at most one bell in kBellGapMs, so that
+  // a paste into a full line does not send thousands.
+  static constexpr std::uint64_t kBellGapMs = 100;
+  void beep(std::uint64_t nowMs, std::string& out);
   void setTitle(std::string_view cp932, std::string& out);
   void setClipboardText(std::string_view cp932, std::string& out);
   void setClipboardPicture(const std::vector<std::vector<Cell>>& rows, Rgb background,
@@ -74,10 +78,10 @@ class TerminalView {
   void showHelp(std::string_view titleCp932, std::string_view textCp932, std::string& out);
   void closeHelp(std::string& out);
 
-  // One decoded input: the console's event it gives, if any. A refused key
-  // beeps (appended to out); the menu's keys change the picture for the
-  // next render().
-  std::optional<Event> input(const DecodedInput& input, std::string& out);
+  // One decoded input, read at `nowMs`: the console's event it gives, if
+  // any. A refused key beeps (appended to out); the menu's keys change the
+  // picture for the next render().
+  std::optional<Event> input(const DecodedInput& input, std::uint64_t nowMs, std::string& out);
 
  private:
   // The part of the grid the terminal shows.
@@ -95,7 +99,7 @@ class TerminalView {
   void rebuildOverlays();
   void composeRow(int y);
   void setMenu(bool open);
-  std::optional<Event> menuKey(std::uint8_t code, std::string& out);
+  std::optional<Event> menuKey(std::uint8_t code, std::uint64_t nowMs, std::string& out);
 
   CellTextConverter text_;
   Renderer renderer_;
@@ -121,6 +125,7 @@ class TerminalView {
   CellGrid menuGrid_{1, 1};
 
   bool mouse_ = false;
+  std::optional<std::uint64_t> lastBellMs_;  // when the last bell was sent
 };
 
 }  // namespace quorle::platform

@@ -181,7 +181,7 @@ struct TerminalWindow::Impl {
   // Input and events.
   void handleSignals();
   void readInput();
-  void translate(const std::vector<DecodedInput>& inputs);
+  void translate(const std::vector<DecodedInput>& inputs, std::uint64_t nowMs);
   void closeWindow(bool terminalLost);
   void resize();
 
@@ -359,7 +359,7 @@ void TerminalWindow::Impl::handleSignals() {
         case SIGTERM: closeWindow(false); break;
         case SIGINT:
           // An interrupt from outside is the break key, as Ctrl+C typed.
-          translate({DecodedInput{DecodedInput::Kind::Key, keys::Break}});
+          translate({DecodedInput{DecodedInput::Kind::Key, keys::Break}}, monotonicMs());
           break;
         case SIGTSTP:
           if (open) suspend();
@@ -396,15 +396,16 @@ void TerminalWindow::Impl::readInput() {
     return;
   }
   decoded.clear();
-  decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), monotonicMs(), decoded);
-  translate(decoded);
+  const std::uint64_t now = monotonicMs();
+  decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now, decoded);
+  translate(decoded, now);
 }
 
-void TerminalWindow::Impl::translate(const std::vector<DecodedInput>& inputs) {
+void TerminalWindow::Impl::translate(const std::vector<DecodedInput>& inputs, std::uint64_t nowMs) {
   for (const DecodedInput& d : inputs) {
     if (!open) return;
     std::string o;
-    std::optional<Event> event = view.input(d, o);
+    std::optional<Event> event = view.input(d, nowMs, o);
     send(o);  // a refused key's bell; the terminal may be gone after it
     if (event && open) events.push_back(*event);
   }
@@ -448,7 +449,7 @@ void TerminalWindow::flush() {
 
 void TerminalWindow::beep() {
   std::string o;
-  impl_->view.beep(o);
+  impl_->view.beep(monotonicMs(), o);
   impl_->send(o);
 }
 
@@ -531,8 +532,9 @@ std::optional<Event> TerminalWindow::nextEvent(std::optional<int> timeoutMs) {
     }
     if (w.open) {
       w.decoded.clear();
-      w.decoder.expire(monotonicMs(), w.decoded);
-      w.translate(w.decoded);
+      const std::uint64_t now = monotonicMs();
+      w.decoder.expire(now, w.decoded);
+      w.translate(w.decoded, now);
     }
     if (!w.events.empty()) return take();
     if (!w.open) return Event{EventKind::Close};

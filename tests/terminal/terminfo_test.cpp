@@ -80,7 +80,7 @@ std::string titleScreenBytes(const TerminalDescription& d) {
   view.setCaret(true, 13, 10);
   view.render(out);
   view.setTitle("quorle", out);
-  view.beep(out);
+  view.beep(0, out);
   out += d.capabilities.resetAttributes + d.marginsOn + d.capabilities.showCursor + d.keypadOff +
          d.leaveScreen + d.capabilities.clearScreen;
   return out;

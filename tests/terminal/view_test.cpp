@@ -91,7 +91,9 @@ class ViewRig {
   std::vector<std::string> input(const std::vector<DecodedInput>& inputs) {
     std::vector<std::string> events;
     for (const DecodedInput& d : inputs) {
-      if (std::optional<Event> e = view.input(d, sentAtOnce)) events.push_back(describe(*e));
+      if (std::optional<Event> e = view.input(d, nowMs, sentAtOnce)) {
+        events.push_back(describe(*e));
+      }
     }
     return events;
   }
@@ -113,6 +115,7 @@ class ViewRig {
   TerminalView view;
   std::unique_ptr<FakeTerminal> terminal;
   std::string sentAtOnce;
+  std::uint64_t nowMs = 1000;  // the time inputs come in
 };
 
 // --- the part of the grid a terminal shows ------------------------------------
@@ -432,6 +435,35 @@ TEST(ViewKeys, TheMenuTakesItsKeysAndCtrlCAlwaysReachesTheProgram) {
       EXPECT_EQ(rig.shown(), patternFrom(0, 0, 80, 24)) << "the menu leaves no trace";
       EXPECT_EQ(rig.terminal->cursor(), std::make_pair(10, 20));
     }
+  }
+}
+
+TEST(ViewBell, EveryRefusalBeepsButTheTerminalGetsAtMostOneBellIn100Ms) {
+  struct Step {
+    const char* what;
+    std::uint64_t at;
+    int beeps;    // the window's beeps (the console's refusals)
+    int refused;  // refused keys the decoder hands over
+    int bells;    // what the terminal is sent
+  };
+  const Step steps[] = {
+      {"a paste into a full line: thousands of refusals at once", 1000, 3800, 0, 1},
+      {"within 100 ms of that bell", 1099, 10, 3, 0},
+      {"100 ms after it", 1100, 1, 0, 1},
+      {"refused keys keep the same pace", 1150, 0, 5, 0},
+      {"and beep again after 100 ms", 1200, 0, 2, 1},
+      {"much later", 60000, 1, 1, 1},
+  };
+  ViewRig rig;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::string out;
+    for (int i = 0; i < step.beeps; ++i) rig.view.beep(step.at, out);
+    rig.nowMs = step.at;
+    rig.sentAtOnce.clear();
+    rig.input(std::vector<DecodedInput>(static_cast<std::size_t>(step.refused), kRefused));
+    out += rig.sentAtOnce;
+    EXPECT_EQ(out, std::string(static_cast<std::size_t>(step.bells), '\a'));
   }
 }
 
