@@ -1,6 +1,8 @@
 #include "platform/terminal_view.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 
 #include "platform/key_codes.h"
 #include "platform/terminal_clipboard.h"
@@ -40,24 +42,48 @@ void TerminalView::layout() {
   everythingDirty_ = true;
 }
 
-// Moves the part shown just far enough to hold the caret, or the end of the
-// last output while the caret is hidden.
+// Moves the part shown to hold the caret, or the end of the last output
+// while the caret is hidden. Across, it shows as much of that row's text as
+// fits with it (from column 0 when the text before the caret fits), else it
+// stays as near as it can to where it was; down, it moves only as far as it
+// must.
 void TerminalView::follow() {
   int fx = caretVisible_ ? caretColumn_ : outputColumn_;
   int fy = caretVisible_ ? caretRow_ : outputRow_;
-  auto hold = [](int focus, int& origin, int shown, int total) {
-    if (focus < origin) origin = focus;
-    if (focus >= origin + shown) origin = focus - shown + 1;
-    origin = std::clamp(origin, 0, total - shown);
-  };
-  int x = view_.x, y = view_.y;
-  hold(fx, x, view_.columns, Window::kColumns);
-  hold(fy, y, view_.rows, Window::kRows);
+  int x = across(fx, fy);
+  int y = view_.y;
+  if (fy < y) y = fy;
+  if (fy >= y + view_.rows) y = fy - view_.rows + 1;
+  y = std::clamp(y, 0, Window::kRows - view_.rows);
   if (x != view_.x || y != view_.y) {
     view_.x = x;
     view_.y = y;
     everythingDirty_ = true;
   }
+}
+
+int TerminalView::across(int focusColumn, int row) const {
+  const int shown = view_.columns;
+  const int first = std::clamp(focusColumn - shown + 1, 0, Window::kColumns - shown);
+  const int last = std::clamp(focusColumn, first, Window::kColumns - shown);
+  // The row's text: every cell but blanks.
+  std::array<int, Window::kColumns + 1> before{};  // text cells left of each column
+  for (int c = 0; c < Window::kColumns; ++c) {
+    const GridCell& g = grid_.at(row, c);
+    bool blank = g.role == GridCell::Role::Single && g.byte == 0x20;
+    before[static_cast<std::size_t>(c + 1)] = before[static_cast<std::size_t>(c)] + (blank ? 0 : 1);
+  }
+  auto textShown = [&](int origin) {
+    return before[static_cast<std::size_t>(origin + shown)] - before[static_cast<std::size_t>(origin)];
+  };
+  int best = std::clamp(view_.x, first, last);
+  for (int origin = first; origin <= last; ++origin) {
+    int more = textShown(origin) - textShown(best);
+    if (more > 0 || (more == 0 && std::abs(origin - view_.x) < std::abs(best - view_.x))) {
+      best = origin;
+    }
+  }
+  return best;
 }
 
 void TerminalView::rebuildOverlays() {

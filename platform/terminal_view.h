@@ -8,8 +8,10 @@
 // The picture: the console's 80 x 24 grid from the terminal's top-left
 // corner, the rest of a larger terminal in the paper of the last clear. A
 // smaller terminal shows the part of the grid around the caret while it is
-// shown, around the last output while it is hidden; the part moves only as
-// far as it must. The help topic and the copy menu lie over it.
+// shown, around the last output while it is hidden: across, as much of that
+// row's text as fits with it, else as near as it can to where it was; down,
+// it moves only as far as it must. The help topic and the copy menu lie
+// over it.
 //
 // Scrolling: the rows scrollUp() moves are sent as the terminal's own
 // scrolling at the next render(), unless the whole picture is drawn anyway
@@ -96,6 +98,7 @@ class TerminalView {
 
   void layout();
   void follow();
+  int across(int focusColumn, int row) const;
   void rebuildOverlays();
   void composeRow(int y);
   void setMenu(bool open);

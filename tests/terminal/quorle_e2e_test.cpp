@@ -297,6 +297,22 @@ TEST_F(EditorInTmux, ALocaleThatCannotShowJapaneseIsRefusedBeforeTheScreenStarts
   EXPECT_EQ(file("after.txt"), file("before.txt")) << "the terminal's modes changed";
 }
 
+TEST_F(EditorInTmux, ASmallTerminalFromTheStartShowsTheWholePrompt) {
+  TmuxSession::Options options;
+  options.columns = 40;
+  options.rows = 10;
+  start(options);
+  // Rows 1..10 show (the title line moved the part shown up to row 0,
+  // the prompt then down to row 10), and the prompt's row from column 0.
+  ASSERT_TRUE(waitForRow(9, "ファイル名=? ")) << screenText();
+  session->type("abc");
+  ASSERT_TRUE(waitForRow(9, "ファイル名=? abc")) << screenText();
+  session->key("C-c");
+  ASSERT_TRUE(session->waitForText(kPressAnyKey)) << screenText();
+  session->type("x");
+  ASSERT_TRUE(session->waitForExit());
+}
+
 class Hangup : public EditorInTmux, public testing::WithParamInterface<int> {};
 
 TEST_P(Hangup, DuringAWaitEndsTheProgramWithTheFilesIntact) {

@@ -199,6 +199,43 @@ TEST(ViewShownPart, FollowsTheCaretOrTheLastOutputAndComesBackWithTheFullSize) {
   }
 }
 
+TEST(ViewShownPart, ARowThatFitsIsShownFromItsStartOnceTheCaretAllowsIt) {
+  ViewRig rig(40, 10);
+  // The title screen, with the caret hidden: the part shown goes right to
+  // the end of "-presents-".
+  rig.view.clear(kWhite);
+  rig.view.drawCells(11, 32, cells(utf8ToCp932("ＢＥＸＬproject")));
+  rig.view.drawCells(12, 34, cells("-presents-"));
+  rig.render();
+  ASSERT_TRUE(rig.shows("-presents-"));
+  // The name prompt, then a name typed.
+  rig.view.clear(kWhite);
+  rig.view.drawCells(0, 0, cells(utf8ToCp932("ミルテカ 問題エデッタ for windows ver1.0")));
+  rig.view.drawCells(10, 0, cells(utf8ToCp932("ファイル名=? ")));
+  rig.view.setCaret(true, 13, 10);
+  rig.render();
+  rig.view.drawCells(10, 13, cells("abc"));
+  rig.view.setCaret(true, 16, 10);
+  rig.render();
+  std::vector<std::string> rows = rig.shown();
+  auto prompt = std::find_if(rows.begin(), rows.end(),
+                             [](const std::string& r) { return r.find("abc") != std::string::npos; });
+  ASSERT_NE(prompt, rows.end()) << testing::PrintToString(rows);
+  EXPECT_EQ(prompt->rfind("ファイル名=? abc", 0), 0u) << *prompt;
+  EXPECT_EQ(rig.terminal->cursor().first, 16);
+
+  // A caret past the part shown moves it only as far as the caret needs.
+  rig.view.drawCells(10, 16, cells(std::string(40, 'x')));
+  rig.view.setCaret(true, 56, 10);
+  rig.render();
+  rows = rig.shown();
+  prompt = std::find_if(rows.begin(), rows.end(),
+                        [](const std::string& r) { return r.find("xxx") != std::string::npos; });
+  ASSERT_NE(prompt, rows.end());
+  EXPECT_EQ(*prompt, std::string(39, 'x') + " ") << "from column 17";
+  EXPECT_EQ(rig.terminal->cursor().first, 39);
+}
+
 TEST(ViewShownPart, TheCaretIsShownWhereItIsOnTheTerminal) {
   ViewRig rig(40, 12);
   drawPattern(rig);
