@@ -10,9 +10,13 @@
 //     a trail byte; a lead byte never comes alone (the line editor would
 //     join it with the next key).
 //   - Printable ASCII without Escape, in UTF-8 or ASCII, is its own codes.
+//   - A control string gives nothing up to its end: the bytes inside one
+//     (less those that would end it) between two letters give the two
+//     letters, however the reads cut them.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -61,6 +65,28 @@ std::string describe(const std::vector<DecodedInput>& out) {
   return s;
 }
 
+// The keys of the bytes fed in reads cut at `cuts` (positions taken modulo
+// the length), all at one moment, then decided after their deadline.
+std::vector<DecodedInput> decodeInPieces(const char* codeset,
+                                         const std::vector<TerminalKey>& described,
+                                         std::string_view bytes, std::vector<std::size_t> cuts,
+                                         std::uint64_t now, std::uint64_t later,
+                                         const std::string& about) {
+  std::vector<DecodedInput> out;
+  KeyDecoder decoder(codeset, described);
+  for (std::size_t& c : cuts) c = bytes.empty() ? 0 : c % (bytes.size() + 1);
+  std::sort(cuts.begin(), cuts.end());
+  std::size_t at = 0;
+  for (std::size_t c : cuts) {
+    decoder.feed(bytes.substr(at, c - at), now, out);
+    at = c;
+  }
+  decoder.feed(bytes.substr(at), now, out);
+  decoder.expire(later, out);
+  FUZZ_CHECK(!decoder.deadline(), about + ": bytes still wait after their deadline");
+  return out;
+}
+
 void checkPairs(const std::vector<DecodedInput>& out, const std::string& about) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i].kind != DecodedInput::Kind::Key || !quorle::isLeadByte(out[i].code)) continue;
@@ -104,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Where the reads cut the bytes: up to 16 cut points.
   std::vector<std::size_t> cuts(in.ConsumeIntegralInRange<std::size_t>(0, 16));
   for (std::size_t& c : cuts) c = in.ConsumeIntegral<std::uint16_t>();
+  std::sort(cuts.begin(), cuts.end());
   const std::string bytes = in.ConsumeRemainingBytesAsString();
   const std::string about = std::string(codeset) + ", " + std::to_string(described.size()) +
                             " described keys, bytes " + hexBytes(bytes, 96);
@@ -125,23 +152,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkPairs(whole, about);
 
   // Cut into several reads at the same moment.
-  std::vector<DecodedInput> pieces;
-  {
-    KeyDecoder decoder(codeset, described);
-    std::sort(cuts.begin(), cuts.end());
-    std::size_t at = 0;
-    for (std::size_t c : cuts) {
-      c = bytes.empty() ? 0 : c % (bytes.size() + 1);
-      if (c < at) continue;
-      decoder.feed(std::string_view(bytes).substr(at, c - at), kNow, pieces);
-      at = c;
-    }
-    decoder.feed(std::string_view(bytes).substr(at), kNow, pieces);
-    decoder.expire(kLater, pieces);
-    FUZZ_CHECK(!decoder.deadline(), about + ": bytes still wait after their deadline");
-  }
+  const std::vector<DecodedInput> pieces =
+      decodeInPieces(codeset, described, bytes, cuts, kNow, kLater, about);
   FUZZ_CHECK(pieces == whole, about + ": the reads' cuts changed the keys: " + describe(whole) +
                                   "/ " + describe(pieces));
+
+  // The bytes inside a control string, opened in one of the forms the
+  // character set has (unless the description names a key that starts like
+  // it).
+  std::string inside;
+  for (char c : bytes) {
+    if (c != '\x07' && c != '\x1B' && c != '\x9C') inside.push_back(c);
+  }
+  const std::string_view set(codeset);
+  std::vector<std::string> openings = {"\x1B]", "\x1BP", "\x1B_"};
+  if (set == "UTF-8") openings.push_back("\xC2\x9D");
+  if (set == "EUC-JP") openings.push_back("\x90");
+  const std::string& opening = openings[bytes.size() % openings.size()];
+  const bool startsLikeAKey =
+      std::any_of(described.begin(), described.end(), [&](const TerminalKey& k) {
+        return k.sequence.compare(0, 2, opening, 0, 2) == 0;
+      });
+  if (!startsLikeAKey) {
+    const std::string wrapped = "a" + opening + inside + "\x07" "z";
+    const std::vector<DecodedInput> keys =
+        decodeInPieces(codeset, described, wrapped, cuts, kNow, kLater, about);
+    const std::vector<DecodedInput> expected = {{DecodedInput::Kind::Key, 'a'},
+                                                {DecodedInput::Kind::Key, 'z'}};
+    FUZZ_CHECK(keys == expected, about + ": a control string's bytes came through: " +
+                                     hexBytes(wrapped, 96) + " gave " + describe(keys));
+  }
 
   // Each read after the delay has run out: whatever waited is decided
   // before the next bytes come.

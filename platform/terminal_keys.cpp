@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/key_codes.h"
+#include "runtime/iconv.h"
 
 namespace quorle::platform {
 namespace {
@@ -12,6 +14,7 @@ namespace {
 // Backspace key sends on most terminals.
 constexpr char kEsc = '\x1B';
 constexpr char kDel = '\x7F';
+constexpr char kBel = '\x07';
 constexpr std::size_t kLongestSequence = 64;
 
 DecodedInput key(std::uint8_t code) { return DecodedInput{DecodedInput::Kind::Key, code}; }
@@ -59,10 +62,29 @@ std::optional<DecodedInput> characterKey(int code, int modifiers) {
 
 std::optional<DecodedInput> homeKey(bool shift) { return key(shift ? keys::Clear : keys::Home); }
 
+// The C1 controls that open a control string: DCS, SOS, OSC, PM, APC.
+bool opensString(char32_t c1) {
+  return c1 == 0x90 || c1 == 0x98 || c1 == 0x9D || c1 == 0x9E || c1 == 0x9F;
+}
+
+// ST, the C1 control that ends a control string, in the character set:
+// nothing when the set has no C1 controls (Shift-JIS, whose bytes
+// 0x80..0x9F are lead bytes, or ASCII).
+std::string c1StringTerminator(std::string_view codeset) {
+  std::optional<Iconv> fromUtf32 = Iconv::open(iconvCharset(codeset), "UTF-32LE");
+  std::string out;
+  if (!fromUtf32 || fromUtf32->convert(std::string_view("\x9C\0\0\0", 4), out).stop !=
+                        Iconv::Stop::End) {
+    return {};
+  }
+  return out;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(std::string_view codeset, std::vector<TerminalKey> keys, int escapeDelayMs)
-    : chars_(codeset), escapeDelayMs_(escapeDelayMs) {
+    : chars_(codeset), escapeDelayMs_(escapeDelayMs),
+      stringTerminator_(c1StringTerminator(codeset)) {
   // Only sequences that cannot be typed characters: an Escape sequence, or
   // one control byte (Backspace as ^H or ^?).
   for (TerminalKey& k : keys) {
@@ -75,7 +97,7 @@ KeyDecoder::KeyDecoder(std::string_view codeset, std::vector<TerminalKey> keys, 
 }
 
 std::optional<std::uint64_t> KeyDecoder::deadline() const {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty() && !inString_) return std::nullopt;
   return pendingSince_ + static_cast<std::uint64_t>(escapeDelayMs_);
 }
 
@@ -86,13 +108,46 @@ void KeyDecoder::feed(std::string_view bytes, std::uint64_t nowMs, std::vector<D
 }
 
 void KeyDecoder::expire(std::uint64_t nowMs, std::vector<DecodedInput>& out) {
-  if (pending_.empty() || nowMs < *deadline()) return;
+  const std::optional<std::uint64_t> due = deadline();
+  if (!due || nowMs < *due) return;
+  // A control string that stopped coming is over; it gave nothing. So is
+  // one that the waiting bytes open: nothing came after them in time.
+  inString_ = false;
   decode(nowMs, out, true);
+  inString_ = false;
+}
+
+// The bytes of an open control string up to its end, or all of them; the
+// string is closed when its end is among them. An Escape ends it too but is
+// not taken: it starts what follows (ESC \ is then a sequence that gives
+// nothing).
+std::size_t KeyDecoder::skipString(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char b = bytes[i];
+    if (b == kEsc || b == kBel) {
+      inString_ = false;
+      return b == kBel ? i + 1 : i;
+    }
+    if (stringTerminator_.empty()) continue;
+    if (b == stringTerminator_[terminatorMatched_]) {
+      if (++terminatorMatched_ == stringTerminator_.size()) {
+        inString_ = false;
+        return i + 1;
+      }
+    } else {
+      terminatorMatched_ = b == stringTerminator_[0] ? 1 : 0;
+    }
+  }
+  return bytes.size();
 }
 
 void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, bool decideNow) {
   std::size_t used = 0;
   while (used < pending_.size()) {
+    if (inString_) {
+      used += skipString(std::string_view(pending_).substr(used));
+      continue;
+    }
     if (skipping_) {
       // The rest of an overlong sequence: its parameter and intermediate
       // bytes, then its final byte.
@@ -121,6 +176,13 @@ void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, boo
         builtIn.input = key(first == kDel ? keys::Backspace : first);
       } else {
         InputChar c = chars_.next(rest);
+        if (c.status == InputChar::Status::Unmappable && opensString(c.codePoint)) {
+          // The 8-bit form of a control string's start.
+          used += c.length;
+          inString_ = true;
+          terminatorMatched_ = 0;
+          continue;
+        }
         switch (c.status) {
           case InputChar::Status::Ok:
             for (char b : c.cp932) out.push_back(key(static_cast<std::uint8_t>(b)));
@@ -162,6 +224,10 @@ void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, boo
     }
     if (r.press) r.input = mousePress(r.press->button, r.press->column, r.press->row, nowMs);
     if (r.skipsOn) skipping_ = true;
+    if (r.opensString) {
+      inString_ = true;
+      terminatorMatched_ = 0;
+    }
     if (r.input) out.push_back(*r.input);
     used += std::max<std::size_t>(r.length, 1);
   }
@@ -207,6 +273,12 @@ KeyDecoder::Result KeyDecoder::parseEscape(std::string_view bytes) {
   if (second == '[') return parseCsi(bytes);
   if (second == 'O') return parseSs3(bytes);
   r.parse = Parse::Done;
+  if (second == ']' || second == 'P' || second == '_' || second == '^' || second == 'X') {
+    // OSC, DCS, APC, PM, SOS: a control string follows.
+    r.length = 2;
+    r.opensString = true;
+    return r;
+  }
   if (second == static_cast<unsigned char>(kEsc)) {
     // Two Escapes: the first is the key; the second starts anew.
     r.length = 1;

@@ -10,6 +10,16 @@
 // copy menu. Every other key without a character gives nothing. An Escape
 // with nothing behind it for a short while is the key Escape.
 //
+// The terminal's control strings (OSC, DCS, APC, PM and SOS: ESC ], ESC P,
+// ESC _, ESC ^ and ESC X, or their 8-bit C1 forms where the character set
+// has them, as U+0090 and its neighbours in UTF-8 and as single bytes in
+// EUC-JP) give nothing, up to and with their end: BEL, ST (ESC \, or the
+// character set's C1 ST), or an Escape that starts something else. Pasted
+// or sent as a reply, their text is never typed. A string whose bytes stop
+// coming for the Escape delay before its end is over: what comes after it
+// is typed again (so that Alt+] and the like never swallow the keys after
+// them).
+//
 // No terminal needed: bytes and the time they came in, decoded input out.
 
 #include <cstdint>
@@ -64,10 +74,12 @@ class KeyDecoder {
   // bytes of a character) wait.
   void feed(std::string_view bytes, std::uint64_t nowMs, std::vector<DecodedInput>& out);
 
-  // While bytes wait: the time at which they are decided.
+  // While bytes wait, or a control string is open: the time at which they
+  // are decided.
   std::optional<std::uint64_t> deadline() const;
   // Decides waiting bytes whose time has come: a lone ESC is the key Escape,
-  // a cut sequence is dropped, the first bytes of a character are refused.
+  // a cut sequence is dropped, the first bytes of a character are refused,
+  // an open control string is over.
   void expire(std::uint64_t nowMs, std::vector<DecodedInput>& out);
 
  private:
@@ -81,9 +93,11 @@ class KeyDecoder {
     std::optional<DecodedInput> input;
     std::optional<MouseReport> press;  // counted only when the result is taken
     bool skipsOn = false;              // an overlong sequence goes on after it
+    bool opensString = false;          // a control string starts after it
   };
 
   void decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, bool decideNow);
+  std::size_t skipString(std::string_view bytes);
   Result matchTable(std::string_view bytes, bool decideNow) const;
   Result parseEscape(std::string_view bytes);
   Result parseCsi(std::string_view bytes);
@@ -96,6 +110,11 @@ class KeyDecoder {
   std::string pending_;
   std::uint64_t pendingSince_ = 0;
   bool skipping_ = false;  // inside an overlong sequence
+  // Inside a control string: how many bytes of the character set's C1 ST
+  // (`stringTerminator_`, empty when it has none) have come so far.
+  bool inString_ = false;
+  std::size_t terminatorMatched_ = 0;
+  std::string stringTerminator_;
 
   struct Press {
     int button = -1, column = 0, row = 0;

@@ -218,6 +218,7 @@ InputChar InputCharConverter::next(std::string_view bytes) {
     result.status = InputChar::Status::Ok;
     result.length = 1;
     result.cp932.assign(1, static_cast<char>(first));
+    result.codePoint = first;
     return result;
   }
 
@@ -239,6 +240,7 @@ InputChar InputCharConverter::next(std::string_view bytes) {
     }
     result.length = length;
     std::optional<char32_t> cp = onlyCodePoint(u32);
+    result.codePoint = cp.value_or(0);
     std::optional<std::string> cp932;
     if (cp && !isControl(*cp)) cp932 = convertAll(toCp932_, u32);
     bool ok = cp932.has_value();

@@ -86,6 +86,7 @@ struct InputChar {
   Status status = Status::Invalid;
   std::size_t length = 0;
   std::string cp932;
+  char32_t codePoint = 0;  // Ok and Unmappable: the character's
 };
 
 class InputCharConverter {

@@ -129,6 +129,24 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"HalfWidthKatakana", "ﾝ", {code(0xDD)}},
         KeyCase{"EmojiIsRefused", "a\xF0\x9F\x98\x80" "b", {code('a'), kRefused, code('b')}},
         KeyCase{"InvalidByteIsRefused", "\xFF", {kRefused}},
+        // Control strings, pasted or sent by the terminal: nothing of them
+        // is typed.
+        KeyCase{"OscEndedByBel", "a\x1B]0;title\x07" "b", {code('a'), code('b')}},
+        KeyCase{"OscEndedBySt", "a\x1B]2;title\x1B\\b", {code('a'), code('b')}},
+        KeyCase{"OscWithJapanese", "\x1B]0;問題集\x07x", {code('x')}},
+        KeyCase{"OscClipboardReply", "\x1B]52;c;" + std::string(300, 'Q') + "\x07x", {code('x')}},
+        KeyCase{"Dcs", "\x1BP1$r0m\x1B\\x", {code('x')}},
+        KeyCase{"Apc", "\x1B_Gi=31;OK\x1B\\x", {code('x')}},
+        KeyCase{"Pm", "\x1B^private\x1B\\x", {code('x')}},
+        KeyCase{"Sos", "\x1BXstring\x1B\\x", {code('x')}},
+        KeyCase{"DcsEndedByBel", "\x1BPq#0\x07x", {code('x')}},
+        KeyCase{"C1OscEndedByC1St", "\xC2\x9D" "0;t\xC2\x9C" "x", {code('x')}},
+        KeyCase{"C1DcsEndedByBel", "\xC2\x90" "1$r\x07x", {code('x')}},
+        KeyCase{"C1ApcEndedBySt", "\xC2\x9FG\x1B\\x", {code('x')}},
+        KeyCase{"AnEscapeSequenceEndsAString", "\x1B]0;t\x1B[Ax", {code(keys::Up), code('x')}},
+        KeyCase{"ControlBytesInsideAreSwallowed", "\x1B]0;\x03\x18\r\x07x", {code('x')}},
+        KeyCase{"UnterminatedGivesNothing", "\x1B]0;title", {}},
+        KeyCase{"C1StOutsideAStringIsRefused", "\xC2\x9C" "x", {kRefused, code('x')}},
         // Escape alone, twice, before a sequence.
         KeyCase{"EscapeAlone", "\x1B", {code(keys::Escape)}},
         KeyCase{"EscapeBeforeArrow", "\x1B\x1B[A", {code(keys::Escape), code(keys::Up)}},
@@ -192,6 +210,66 @@ TEST_F(Decoder, AnOverlongSequenceIsDroppedWholeHoweverItIsCut) {
     EXPECT_EQ(out, std::vector<DecodedInput>{code('z')}) << "cut at " << cut;
     EXPECT_FALSE(d.deadline());
   }
+}
+
+// Control strings cut at every byte come to the same keys as uncut: the
+// string's bytes, its end included, give nothing wherever the reads cut them.
+TEST(DecoderStrings, GiveNothingHoweverTheReadsCutThem) {
+  struct Case {
+    const char* codeset;
+    std::string bytes;
+    std::vector<DecodedInput> expected;
+  };
+  const Case cases[] = {
+      {"UTF-8", "a\x1B]0;タイトル\x07" "b", {code('a'), code('b')}},
+      {"UTF-8", "a\x1B]2;t\x1B\\b", {code('a'), code('b')}},
+      {"UTF-8", "\x1BP" + std::string(100, '5') + "\x1B\\b", {code('b')}},
+      {"UTF-8", "\xC2\x9D" "0;\xC2\x9C\xC2\x9D\xC2\x9C" "b", {code('b')}},
+      {"UTF-8", "\x1B_x\x1B[Ab", {code(keys::Up), code('b')}},
+      {"EUC-JP", "\x9D" "0;\xA4\xA2\x9C" "b\x90q\x07" "c", {code('b'), code('c')}},
+      {"SHIFT_JIS", "\x1B]0;\x82\xA0\x07\x9D\x40", {code(0x9D), code(0x40)}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.codeset) + " cut at " + std::to_string(cut));
+      KeyDecoder d(c.codeset, {});
+      std::vector<DecodedInput> out;
+      d.feed(c.bytes.substr(0, cut), 100, out);
+      d.feed(c.bytes.substr(cut), 101, out);
+      d.expire(1000, out);
+      EXPECT_EQ(out, c.expected);
+      EXPECT_FALSE(d.deadline());
+    }
+  }
+}
+
+TEST(DecoderStrings, AStringThatStopsComingIsOverAtTheEscapeDelay) {
+  KeyDecoder d("UTF-8", {}, 50);
+  std::vector<DecodedInput> out;
+  d.feed("\x1B]0;ti", 100, out);
+  EXPECT_EQ(d.deadline(), 150u) << "an open string waits for its end";
+  d.feed("tl", 120, out);
+  EXPECT_EQ(d.deadline(), 170u) << "as long as its bytes keep coming";
+  d.expire(169, out);
+  d.feed("e", 169, out);
+  d.expire(218, out);
+  EXPECT_EQ(d.deadline(), 219u);
+  d.expire(219, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(d.deadline()) << "the string is over";
+  // What comes after the delay is typed; the late end is a control key.
+  d.feed("xy\x07z", 400, out);
+  EXPECT_EQ(out, (std::vector<DecodedInput>{code('x'), code('y'), code(0x07), code('z')}));
+
+  // A string's start that waited for a longer key of the description is
+  // over at once when its time comes.
+  KeyDecoder described("UTF-8", {{"\x1B]9~", KeyAction{}}}, 50);
+  described.feed("\x1B]", 100, out);
+  EXPECT_EQ(described.deadline(), 150u);
+  described.expire(150, out);
+  EXPECT_FALSE(described.deadline());
+  described.feed("q", 151, out);
+  EXPECT_EQ(out.back(), code('q'));
 }
 
 struct ClickCase {
