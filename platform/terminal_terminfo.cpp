@@ -125,6 +125,17 @@ std::function<std::string(int, int)> withParameters(const Entry& entry, std::str
   };
 }
 
+// Reads the entry of the name as a new current entry of its own (even for
+// a name set up before). A refused one (a hardcopy terminal) is left
+// current by ncurses: it goes.
+bool setUp(const char* name, int fd) {
+  set_curterm(nullptr);
+  int error = 0;
+  if (setupterm(name, fd, &error) == 0) return true;
+  if (cur_term != nullptr) del_curterm(cur_term);
+  return false;
+}
+
 bool flagCap(const char* name) { return tigetflag(name) > 0; }
 
 int numberCap(const char* name) { return tigetnum(name); }
@@ -141,12 +152,9 @@ KeyAction code(std::uint8_t c) { return KeyAction{KeyAction::Kind::Code, c}; }
 TerminalDescription describeTerminal(int fd, const char* colorterm) {
   TerminalDescription d;
   const char* term = std::getenv("TERM");
-  int error = 0;
-  // A new entry of its own, even for a name set up before.
-  set_curterm(nullptr);
-  if (term != nullptr && *term != '\0' && setupterm(term, fd, &error) == 0) {
+  if (term != nullptr && *term != '\0' && setUp(term, fd)) {
     d.name = term;
-  } else if (setupterm("xterm", fd, &error) == 0) {
+  } else if (setUp("xterm", fd)) {
     d.name = "xterm";
   } else {
     throw std::runtime_error("no terminfo description for this terminal");
