@@ -106,10 +106,13 @@ TEST(TerminfoEntries, NoPaddingMarkNorUnfilledParameterReachesTheTerminalFromAny
     if (bytes.find("%p") != std::string::npos) unfilled.push_back(name);
   }
   // The entries users name when they meet the fault are among them: the
-  // test is not empty.
+  // test is not empty. And ncurses-term's (scripts/dev.sh installs it for
+  // the tests): coco3 places the cursor with bytes that may be a "$" just
+  // before its padding mark.
   for (const char* name : {"vt100", "vt102", "xterm", "linux"}) {
     EXPECT_TRUE(shown.count(name)) << name << " was not among the entries shown";
   }
+  EXPECT_TRUE(shown.count("coco3")) << "the entries of ncurses-term are missing: install it";
   EXPECT_TRUE(padded.empty()) << padded.size() << " of " << shown.size()
                               << " entries send padding marks, such as "
                               << testing::PrintToString(std::vector<std::string>(
