@@ -121,6 +121,9 @@ class NoSyncFileSystem final : public quorle::FileSystem {
   std::optional<std::string> realpath(const std::string& p) override {
     return real().realpath(p);
   }
+  uid_t effectiveUid() override { return real().effectiveUid(); }
+  mode_t fileCreationMask() override { return real().fileCreationMask(); }
+  std::string randomSuffix() override { return real().randomSuffix(); }
 
  private:
   static quorle::FileSystem& real() { return quorle::realFileSystem(); }
