@@ -100,9 +100,11 @@ std::vector<Question> numberedQuestions(int n) {
 namespace {
 
 // The question's text that each table file holds, in the family's order.
-const std::array<std::string Question::*, kTableCount> kQuestionTexts = {
-    &Question::q, &Question::s1, &Question::s2, &Question::s3,
-    &Question::s4, &Question::s5, &Question::a};
+constexpr auto kQuestionTexts =
+    std::to_array<std::string Question::*>({&Question::q, &Question::s1, &Question::s2,
+                                            &Question::s3, &Question::s4, &Question::s5,
+                                            &Question::a});
+static_assert(kQuestionTexts.size() == kTableCount, "a text of Question for each table file");
 
 }  // namespace
 
