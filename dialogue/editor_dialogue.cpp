@@ -20,6 +20,11 @@ namespace {
 
 constexpr PromptMode kPrompt = PromptMode::PromptAndQuestionMark;
 
+// The first of the lines that form the names of the table files, one line
+// each in the family's order; the count file's name has a line of its own.
+constexpr std::uint16_t kFirstNameLine = 16;
+constexpr std::uint16_t kCountNameLine = 23;
+
 // Drain lines of the three yes/no questions.
 constexpr int kAskEditLine = 73;
 constexpr int kAskConfirmLine = 88;
@@ -57,7 +62,7 @@ void EditorDialogue::startUp() {
   const DialogueTexts& t = dialogueTexts();
 
   std::uint16_t number = 1;
-  for (StringTable* table : set_.tables()) {  // [1] to [7]
+  for (StringTable* table : familyTables(set_)) {  // [1] to [7]
     line(number++);
     createTable(*table, QuestionSet::kHighestIndex);
     boundary();
@@ -107,9 +112,11 @@ void EditorDialogue::startUp() {
     if (!empty) break;
   }
 
-  for (std::size_t i = 0; i < 7; ++i) {  // [16] to [22]
-    line(static_cast<std::uint16_t>(16 + i));
-    names_[i] = concatText(baseName_, StringValue(kFamilyExtensions[i]));
+  number = kFirstNameLine;
+  for (const FamilyFile& file : kFamily) {  // [16] to [22]
+    if (&file == &kCountFile) continue;      // formed by the reload step
+    line(number++);
+    names_[familyIndex(file)] = familyName(baseName_, file);
     boundary();
   }
 }
@@ -117,8 +124,8 @@ void EditorDialogue::startUp() {
 void EditorDialogue::reload() {
   const DialogueTexts& t = dialogueTexts();
 
-  line(23);
-  names_[7] = concatText(baseName_, StringValue(kFamilyExtensions[7]));
+  line(kCountNameLine);
+  names_[familyIndex(kCountFile)] = familyName(baseName_, kCountFile);
   boundary();
 
   line(24);  // 2 statements
@@ -137,7 +144,7 @@ void EditorDialogue::reload() {
   print(t.title, PrintSeparator::EndOfLine);
   boundary();
 
-  StorageContext context{set_, names_, loadCounter_, files_, console_, run_};
+  StorageContext context{set_, names_, loadCounter_, files_, run_};
   loadQuestionSet(context);
 }
 
@@ -179,8 +186,8 @@ void EditorDialogue::editQuestion() {
     boundary();
   }
 
-  StorageContext context{set_, names_, loadCounter_, files_, console_, run_};
-  saveQuestionSet(context);
+  StorageContext context{set_, names_, loadCounter_, files_, run_};
+  saveQuestionSet(context, progress_);
 
   line(128);
   console_.clearScreen();
@@ -271,7 +278,7 @@ bool EditorDialogue::enterQuestion() {
 
     std::uint16_t number = 79;
     std::size_t i = 0;
-    for (StringTable* table : set_.tables()) {  // [79] to [85]
+    for (StringTable* table : familyTables(set_)) {  // [79] to [85]
       line(number++);
       console_.input(kPrompt, t.entryPrompts[i++], InputTarget{&entry(*table)});
       boundary();
