@@ -43,7 +43,6 @@ EditorDialogue::EditorDialogue(Console& console, RunState& run, QuestionFiles& f
 void EditorDialogue::print(std::string_view text, PrintSeparator separator) {
   console_.beginPrint();
   console_.printText(text, separator);
-  console_.endPrint();
 }
 
 StringValue& EditorDialogue::entry(StringTable& table) {
@@ -158,7 +157,6 @@ void EditorDialogue::editQuestion() {
   boundary();
   console_.beginPrint();
   console_.printText(t.countBefore, PrintSeparator::Adjacent);
-  console_.endPrint();
   boundary();
 
   line(56);
@@ -244,14 +242,12 @@ void EditorDialogue::showQuestion() {
   console_.beginPrint();
   console_.printText(t.answerLabel, PrintSeparator::Adjacent);
   console_.printText(entry(set_.A), PrintSeparator::EndOfLine);
-  console_.endPrint();
   boundary();
 
   line(70);  // one print of two items
   console_.beginPrint();
   console_.printText(t.numberLabel, PrintSeparator::Adjacent);
   console_.printNumber(questionNo_, PrintSeparator::EndOfLine);
-  console_.endPrint();
   boundary();
 
   line(71);  // the test, then clear and print when it holds

@@ -31,7 +31,6 @@ class EditorDialogue {
   // four lines. True for the answers "Y", "y" and the half-width ﾝ.
   bool askYesNo(std::string_view question, int drainLine);
 
-  const QuestionSet& questionSet() const { return set_; }
   const StringValue& baseName() const { return baseName_; }
 
  private:

@@ -7,7 +7,6 @@ namespace quorle {
 void ProgressLine::print(std::string_view text, PrintSeparator separator) {
   console_.beginPrint();
   console_.printText(text, separator);
-  console_.endPrint();
 }
 
 void ProgressLine::saveBegins() { print(dialogueTexts().saving, PrintSeparator::Adjacent); }
