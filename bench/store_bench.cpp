@@ -39,12 +39,14 @@
 #include <vector>
 
 #include "console/console.h"
+#include "dialogue/progress_line.h"
 #include "platform/scripted_window.h"
 #include "runtime/encoding.h"
 #include "runtime/failure.h"
 #include "runtime/run_state.h"
 #include "runtime/string_table.h"
 #include "runtime/string_value.h"
+#include "store/family.h"
 #include "store/file_system.h"
 #include "store/load_save.h"
 #include "store/question_file.h"
@@ -119,31 +121,34 @@ class NoSyncFileSystem final : public quorle::FileSystem {
   std::optional<std::string> realpath(const std::string& p) override {
     return real().realpath(p);
   }
+  uid_t effectiveUid() override { return real().effectiveUid(); }
+  mode_t fileCreationMask() override { return real().fileCreationMask(); }
+  std::string randomSuffix() override { return real().randomSuffix(); }
 
  private:
   static quorle::FileSystem& real() { return quorle::realFileSystem(); }
 };
 
 // The dialogue's side of a load or a save: the set in memory, the names,
-// the counter, a console on the headless window and the run state.
+// the counter, the run state, and the progress line on a console over the
+// headless window, as the editor shows it.
 struct Editor {
   quorle::StringSpace::Scope space;  // first: outlives every value below
   quorle::platform::ScriptedWindow window;
   quorle::RunState run;
   quorle::Console console{window, run};
+  quorle::ProgressLine progress{console};
   quorle::QuestionSet set;
-  quorle::FamilyNames names;
+  quorle::FamilyNames names = quorle::familyNames(kBaseName);
   float loadCounter = 0;
   quorle::QuestionFiles files;
-  quorle::StorageContext context{set, names, loadCounter, files, console, run};
+  quorle::StorageContext context{set, names, loadCounter, files, run};
 
   explicit Editor(quorle::FileSystem& fs) : files(fs) {
     run.setEventPump(&console);
     run.setConsole(&console);
-    for (quorle::StringTable* t : set.tables()) quorle::createTable(*t, quorle::QuestionSet::kHighestIndex);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      quorle::assignText(names[i], std::string(kBaseName) + quorle::kFamilyExtensions[i]);
-    }
+    for (quorle::StringTable* t : quorle::familyTables(set))
+      quorle::createTable(*t, quorle::QuestionSet::kHighestIndex);
   }
 
   // As the dialogue comes to its first save: the set loaded (which creates
@@ -155,15 +160,15 @@ struct Editor {
 
   void fill(const SetShape& shape) {
     static const char* const marks[] = {"①", "②", "③", "④", "⑤"};
-    auto tables = set.tables();
+    quorle::StringTable* const choices[] = {&set.S1, &set.S2, &set.S3, &set.S4, &set.S5};
     for (int n = 1; n <= kQuestions; ++n) {
-      quorle::assignText(quorle::tableEntry(*tables[0], n), textOf(shape.question, n));
+      quorle::assignText(quorle::tableEntry(set.Q, n), textOf(shape.question, n));
       for (int c = 0; c < 5; ++c) {
         const std::string mark = quorle::utf8ToCp932(marks[c]);
-        quorle::assignText(quorle::tableEntry(*tables[1 + c], n),
+        quorle::assignText(quorle::tableEntry(*choices[c], n),
                            mark + textOf(shape.choice - mark.size(), n + c));
       }
-      quorle::assignText(quorle::tableEntry(*tables[6], n), std::to_string(1 + n % 5));
+      quorle::assignText(quorle::tableEntry(set.A, n), std::to_string(1 + n % 5));
     }
   }
 
@@ -171,7 +176,7 @@ struct Editor {
     loadCounter = 0;  // as the reload step sets it
     quorle::loadQuestionSet(context);
   }
-  void save() { quorle::saveQuestionSet(context); }
+  void save() { quorle::saveQuestionSet(context, progress); }
 };
 
 // The longest question text with which a full set saves and loads again
@@ -252,14 +257,28 @@ struct PlainFile {
   bool atEnd() const { return position + 1 >= size; }
 };
 
+// Where the files stand in the family: the count file, the question file,
+// and the file of each table (in the order of the table files).
+constexpr std::size_t kCountAt = quorle::familyIndex(quorle::kCountFile);
+constexpr std::size_t kQuestionAt = quorle::familyIndex(quorle::kQuestionFile);
+constexpr std::size_t fileOfTable(std::size_t t) {
+  return quorle::familyIndex(*quorle::kTableFiles[t]);
+}
+// The question texts among the tables.
+constexpr std::size_t kQuestionTable = [] {
+  std::size_t t = 0;
+  while (fileOfTable(t) != kQuestionAt) ++t;
+  return t;
+}();
+
 struct PlainSet {
-  std::array<std::string, 8> names;
-  std::array<std::vector<std::string>, 7> tables;
+  std::array<std::string, quorle::kFamilySize> names;
+  std::array<std::vector<std::string>, quorle::kTableCount> tables;
   std::string count;
 
   PlainSet() {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      names[i] = std::string(kBaseName) + quorle::kFamilyExtensions[i];
+    for (const quorle::FamilyFile& file : quorle::kFamily) {
+      names[quorle::familyIndex(file)] = std::string(kBaseName) + std::string(file.extension);
     }
     for (auto& t : tables) t.resize(kQuestions + 1);
   }
@@ -277,7 +296,7 @@ struct PlainSet {
       ::close(fd);
     }
     // Read pass.
-    std::array<PlainFile, 8> files;
+    std::array<PlainFile, quorle::kFamilySize> files;
     for (std::size_t i = 0; i < files.size(); ++i) {
       files[i].fd = ::open(names[i].c_str(), O_RDONLY | O_CLOEXEC);
       if (files[i].fd < 0) die("open " + names[i]);
@@ -285,13 +304,13 @@ struct PlainSet {
       if (::fstat(files[i].fd, &info) != 0) die("fstat");
       files[i].size = info.st_size;
     }
-    if (files[7].atEnd()) {
+    if (files[kCountAt].atEnd()) {
       count.assign(1, '0');
     } else {
-      files[7].readLine(count);
+      files[kCountAt].readLine(count);
     }
-    for (std::size_t n = 1; !files[0].atEnd() && n <= kQuestions; ++n) {
-      for (std::size_t t = 0; t < 7; ++t) files[t].readLine(tables[t][n]);
+    for (std::size_t n = 1; !files[kQuestionAt].atEnd() && n <= kQuestions; ++n) {
+      for (std::size_t t = 0; t < tables.size(); ++t) files[fileOfTable(t)].readLine(tables[t][n]);
     }
     for (PlainFile& f : files) ::close(f.fd);
   }
@@ -300,8 +319,8 @@ struct PlainSet {
     for (const std::string& name : names) {
       if (::unlink(name.c_str()) != 0 && errno != ENOENT) die("unlink " + name);
     }
-    std::array<int, 8> fds;
-    std::array<off_t, 8> at{};
+    std::array<int, quorle::kFamilySize> fds;
+    std::array<off_t, quorle::kFamilySize> at{};
     for (std::size_t i = 0; i < fds.size(); ++i) {
       fds[i] = ::open(names[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fds[i] < 0) die("open " + names[i]);
@@ -315,12 +334,12 @@ struct PlainSet {
       at[file] += static_cast<off_t>(line.size());
     };
     std::size_t n = 1;
-    for (; n <= kQuestions && !tables[0][n].empty(); ++n) {
-      for (std::size_t t = 0; t < 7; ++t) write(t, tables[t][n]);
+    for (; n <= kQuestions && !tables[kQuestionTable][n].empty(); ++n) {
+      for (std::size_t t = 0; t < tables.size(); ++t) write(fileOfTable(t), tables[t][n]);
     }
     std::string countText(1, ' ');
     countText += std::to_string(n - 1);
-    write(7, countText);
+    write(kCountAt, countText);
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (::pwrite(fds[i], &kMarker, 1, at[i]) != 1) die("pwrite");
       if (sync && ::fsync(fds[i]) != 0) die("fsync");
@@ -362,7 +381,7 @@ void loadPlain(benchmark::State& state) {
   }
   PlainSet plain;
   for (auto _ : state) plain.load();
-  if (plain.count != " 300" || plain.tables[0][kQuestions].size() != gShape.question)
+  if (plain.count != " 300" || plain.tables[kQuestionTable][kQuestions].size() != gShape.question)
     die("the plain load read something else");
   counters(state);
 }

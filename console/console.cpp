@@ -22,10 +22,10 @@ struct Console::Impl {
     if (!c.window_.isOpen()) raiseError(kErrorNoConsole);
   }
 
-  static platform::Cell drawn(const Console& c, const ConsoleCell& cell) {
+  static platform::Cell asDrawn(const Console& c, const ConsoleCell& cell) {
     platform::Rgb ink = foregroundColour(cell.foreground);
     if (cell.reverse) return platform::Cell{cell.byte, c.backgroundValue_, ink};
-    return platform::Cell{cell.byte, ink, c.layer_};
+    return platform::Cell{cell.byte, ink, c.paperOfLastClear_};
   }
 
   static ConsoleCell blankCell(const Console& c) {
@@ -34,7 +34,7 @@ struct Console::Impl {
 
   // Stores bytes in one row from a column with the current colours and
   // draws the first `drawCount` of them.
-  static void store(Console& c, int row, int column, std::string_view bytes,
+  static void storeAndDraw(Console& c, int row, int column, std::string_view bytes,
                     std::size_t drawCount) {
     if (row < 0 || row >= CellBuffer::kRows || column < 0) return;
     std::size_t room = static_cast<std::size_t>(CellBuffer::kCells - std::min(column, CellBuffer::kCells));
@@ -45,7 +45,7 @@ struct Console::Impl {
       ConsoleCell& cell = c.cells_.at(row, column + static_cast<int>(i));
       cell = ConsoleCell{static_cast<std::uint8_t>(bytes[i]),
                          static_cast<std::uint8_t>(c.foreground_), c.reverse_};
-      cells.push_back(drawn(c, cell));
+      cells.push_back(asDrawn(c, cell));
     }
     std::size_t shown = static_cast<std::size_t>(std::max(0, c.columns_ - column));
     std::size_t count = std::min({drawCount, cells.size(), shown});
@@ -56,13 +56,13 @@ struct Console::Impl {
     std::vector<std::vector<platform::Cell>> rows(static_cast<std::size_t>(c.rows_));
     for (int r = 0; r < c.rows_; ++r) {
       rows[r].reserve(static_cast<std::size_t>(c.columns_));
-      for (int col = 0; col < c.columns_; ++col) rows[r].push_back(drawn(c, c.cells_.at(r, col)));
+      for (int col = 0; col < c.columns_; ++col) rows[r].push_back(asDrawn(c, c.cells_.at(r, col)));
     }
     return rows;
   }
 
   static void repaint(Console& c) {
-    c.window_.clear(c.layer_);
+    c.window_.clear(c.paperOfLastClear_);
     auto rows = picture(c);
     for (int r = 0; r < c.rows_; ++r) c.window_.drawCells(r, 0, rows[r]);
     showCaret(c);
@@ -97,10 +97,10 @@ struct Console::Impl {
           // character now stands whole at the start of this row, and that
           // cell becomes the blank a wrapped character leaves.
           const char blank[1] = {static_cast<char>(kBlank)};
-          store(c, c.cursorRow_ - 1, c.columns_ - 1, std::string_view(blank, 1), 1);
+          storeAndDraw(c, c.cursorRow_ - 1, c.columns_ - 1, std::string_view(blank, 1), 1);
         }
         const char pair[2] = {static_cast<char>(lead), run.front()};
-        store(c, c.cursorRow_, c.cursorColumn_, std::string_view(pair, 2), 2);
+        storeAndDraw(c, c.cursorRow_, c.cursorColumn_, std::string_view(pair, 2), 2);
         c.cursorColumn_ += 2;
         if (c.cursorColumn_ >= c.columns_) c.advanceRow();
         run.remove_prefix(1);
@@ -117,12 +117,12 @@ struct Console::Impl {
           --take;
           part.back() = static_cast<char>(kBlank);
         }
-        store(c, c.cursorRow_, c.cursorColumn_, part, part.size());
+        storeAndDraw(c, c.cursorRow_, c.cursorColumn_, part, part.size());
         run.remove_prefix(take);
         c.advanceRow();
       } else {
         bool held = endsWithLead(run, run.size());
-        store(c, c.cursorRow_, c.cursorColumn_, run, held ? run.size() - 1 : run.size());
+        storeAndDraw(c, c.cursorRow_, c.cursorColumn_, run, held ? run.size() - 1 : run.size());
         c.cursorColumn_ += static_cast<int>(run.size());
         if (c.cursorColumn_ >= c.columns_) c.advanceRow();
         if (held) {
@@ -167,8 +167,8 @@ void Console::clearScreen(int mode) {
   pendingLead_.reset();
   const ConsoleCell blank = Impl::blankCell(*this);
   for (int r = 0; r < CellBuffer::kRows; ++r) std::ranges::fill(cells_.row(r), blank);
-  layer_ = backgroundValue_;
-  window_.clear(layer_);
+  paperOfLastClear_ = backgroundValue_;
+  window_.clear(paperOfLastClear_);
   Impl::followCaret(*this);
   window_.flush();
 }
@@ -217,8 +217,6 @@ void Console::printNumber(float value, PrintSeparator separator) {
   text.push_back(' ');
   Impl::print(*this, text, separator);
 }
-
-void Console::endPrint() {}
 
 void Console::pause(std::int32_t hundredths) {
   Impl::requireWindow(*this);
@@ -270,10 +268,6 @@ bool Console::handleEvent(const platform::Event& event) {
       // The break is asked for even when the queue had no room for the key.
       if (event.code == keys::Break) run_.requestBreak();
       return true;
-    case EventKind::Modifiers:
-      keys_.shiftHeld = event.shift;
-      keys_.ctrlHeld = event.ctrl;
-      return true;
     case EventKind::Close:
       return false;
     case EventKind::Resize:
@@ -291,7 +285,7 @@ bool Console::handleEvent(const platform::Event& event) {
       window_.setClipboardText(screenText());
       return true;
     case EventKind::CopyPicture:
-      window_.setClipboardPicture(Impl::picture(*this), layer_);
+      window_.setClipboardPicture(Impl::picture(*this), paperOfLastClear_);
       return true;
   }
   return true;
@@ -307,7 +301,7 @@ bool Console::waitAndHandleEvent(std::optional<int> timeoutMs) {
 
 void Console::putCells(int row, int column, std::string_view bytes) {
   Impl::requireWindow(*this);
-  Impl::store(*this, row, column, bytes, bytes.size());
+  Impl::storeAndDraw(*this, row, column, bytes, bytes.size());
   window_.flush();
 }
 
@@ -328,7 +322,7 @@ void Console::advanceRow() {
   // the rows; the new bottom row is blank.
   for (int r = scrollTop_; r < bottom; ++r) std::ranges::copy(cells_.row(r + 1), cells_.row(r).begin());
   std::ranges::fill(cells_.row(bottom), Impl::blankCell(*this));
-  window_.scrollUp(scrollTop_, scrollCount_, layer_);
+  window_.scrollUp(scrollTop_, scrollCount_, paperOfLastClear_);
   cursorRow_ = bottom;
 }
 

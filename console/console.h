@@ -77,7 +77,6 @@ class Console : public ReportConsole, public EventPump {
     printText(text.view(), separator);
   }
   void printNumber(float value, PrintSeparator separator);
-  void endPrint();
   void pause(std::int32_t hundredths);
   void writeConsole(std::string_view bytes) override;
 
@@ -112,11 +111,12 @@ class Console : public ReportConsole, public EventPump {
   void advanceRow();
   // The caret: shown while the switch or a line input says so.
   void setCaretShown(bool shown);
+  // The system beep (a key refused).
+  void beep() { window_.beep(); }
   bool caretShown() const { return caretShown_; }
   int scrollTop() const { return scrollTop_; }
   int scrollRows() const { return scrollCount_; }
   int columns() const { return columns_; }
-  RunState& runState() { return run_; }
 
   // --- run-time hooks ---
   bool usable() const override;
@@ -137,7 +137,6 @@ class Console : public ReportConsole, public EventPump {
   // rows left out.
   std::string screenText() const;
   KeyQueue& keys() { return keys_; }
-  platform::Window& window() { return window_; }
 
  private:
   // Filled in by the console's implementation.
@@ -159,7 +158,9 @@ class Console : public ReportConsole, public EventPump {
   int foreground_ = 7, background_ = 0;
   bool reverse_ = false;
   platform::Rgb foregroundValue_{255, 255, 255}, backgroundValue_{0, 0, 0};
-  platform::Rgb layer_{0, 0, 0};
+  // The paper colour of the last clear: the background layer that cleared
+  // cells show and that characters are drawn over.
+  platform::Rgb paperOfLastClear_{0, 0, 0};
   // The pending lead byte of the last run, with the cursor cell after it.
   std::optional<std::uint8_t> pendingLead_;
   int pendingColumn_ = 0, pendingRow_ = 0;

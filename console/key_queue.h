@@ -33,9 +33,6 @@ class KeyQueue {
   bool full() const { return static_cast<std::uint8_t>(write_ + 1) == read_; }
   int size() const { return static_cast<std::uint8_t>(write_ - read_); }
 
-  bool shiftHeld = false;
-  bool ctrlHeld = false;
-
  private:
   std::uint8_t read_ = 0;
   std::uint8_t write_ = 0;

@@ -175,29 +175,29 @@ void LineEditor::typeCharacter(std::string_view character) {
   refresh();
 }
 
-void LineEditor::beep() { console_.window().beep(); }
+void LineEditor::beep() { console_.beep(); }
 
 void LineEditor::refresh() {
   const int columns = console_.columns();
 
   // Lay the entry out as console output flows: a double-byte character
   // never straddles the right edge, the last column stays blank instead.
-  std::vector<Shown> cells;
+  std::vector<EchoCell> cells;
   cellOf_.assign(entry_.size() + 1, -1);
   int cell = startColumn_;
   for (std::size_t offset = 0; offset < entry_.size();) {
     const std::size_t size = characterLength(entry_, offset);
     if (size == 2 && cell % columns == columns - 1) {
-      cells.push_back(Shown{});
+      cells.push_back(EchoCell{});
       ++cell;
     }
     cellOf_[offset] = cell;
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(entry_[offset + i]); };
     if (size == 2) {
-      cells.push_back(Shown{byte(0), Part::Lead});
-      cells.push_back(Shown{byte(1), Part::Trail});
+      cells.push_back(EchoCell{byte(0), Part::Lead});
+      cells.push_back(EchoCell{byte(1), Part::Trail});
     } else {
-      cells.push_back(Shown{byte(0), Part::Single});
+      cells.push_back(EchoCell{byte(0), Part::Single});
     }
     cell += static_cast<int>(size);
     offset += size;
@@ -219,14 +219,14 @@ void LineEditor::refresh() {
   const std::size_t span = std::max(cells.size(), shown_.size());
   std::size_t first = span, last = 0;
   for (std::size_t i = 0; i < span; ++i) {
-    const Shown now = i < cells.size() ? cells[i] : Shown{};
+    const EchoCell now = i < cells.size() ? cells[i] : EchoCell{};
     if (i >= shown_.size() || shown_[i] != now) {
       if (first == span) first = i;
       last = i;
     }
   }
   if (first < span) {
-    const auto at = [&](std::size_t i) { return i < cells.size() ? cells[i] : Shown{}; };
+    const auto at = [&](std::size_t i) { return i < cells.size() ? cells[i] : EchoCell{}; };
     if (at(first).part == Part::Trail) --first;  // a character is drawn whole
     if (at(last).part == Part::Lead) ++last;
     std::string run;

@@ -28,10 +28,10 @@ class LineEditor {
 
  private:
   enum class Part : std::uint8_t { Single, Lead, Trail };
-  struct Shown {
+  struct EchoCell {
     std::uint8_t byte = 0x20;
     Part part = Part::Single;
-    friend bool operator==(const Shown&, const Shown&) = default;
+    friend bool operator==(const EchoCell&, const EchoCell&) = default;
   };
 
   // The next key code, waiting for the window while the queue is empty.
@@ -57,7 +57,7 @@ class LineEditor {
   int startRow_ = 0;
   // What the entry shows, cell by cell from the start cell; cells an
   // erased entry left blank stay in it as blanks.
-  std::vector<Shown> shown_;
+  std::vector<EchoCell> shown_;
   // For each offset of the entry (and its end), the cell it is shown in, as
   // a linear index from column 0 of the start row.
   std::vector<int> cellOf_;

@@ -20,6 +20,11 @@ namespace {
 
 constexpr PromptMode kPrompt = PromptMode::PromptAndQuestionMark;
 
+// The first of the lines that form the names of the table files, one line
+// each in the family's order; the count file's name has a line of its own.
+constexpr std::uint16_t kFirstNameLine = 16;
+constexpr std::uint16_t kCountNameLine = 23;
+
 // Drain lines of the three yes/no questions.
 constexpr int kAskEditLine = 73;
 constexpr int kAskConfirmLine = 88;
@@ -38,7 +43,6 @@ EditorDialogue::EditorDialogue(Console& console, RunState& run, QuestionFiles& f
 void EditorDialogue::print(std::string_view text, PrintSeparator separator) {
   console_.beginPrint();
   console_.printText(text, separator);
-  console_.endPrint();
 }
 
 StringValue& EditorDialogue::entry(StringTable& table) {
@@ -57,7 +61,7 @@ void EditorDialogue::startUp() {
   const DialogueTexts& t = dialogueTexts();
 
   std::uint16_t number = 1;
-  for (StringTable* table : set_.tables()) {  // [1] to [7]
+  for (StringTable* table : familyTables(set_)) {  // [1] to [7]
     line(number++);
     createTable(*table, QuestionSet::kHighestIndex);
     boundary();
@@ -107,9 +111,11 @@ void EditorDialogue::startUp() {
     if (!empty) break;
   }
 
-  for (std::size_t i = 0; i < 7; ++i) {  // [16] to [22]
-    line(static_cast<std::uint16_t>(16 + i));
-    names_[i] = concatText(baseName_, StringValue(kFamilyExtensions[i]));
+  number = kFirstNameLine;
+  for (const FamilyFile& file : kFamily) {  // [16] to [22]
+    if (&file == &kCountFile) continue;      // formed by the reload step
+    line(number++);
+    names_[familyIndex(file)] = familyName(baseName_, file);
     boundary();
   }
 }
@@ -117,8 +123,8 @@ void EditorDialogue::startUp() {
 void EditorDialogue::reload() {
   const DialogueTexts& t = dialogueTexts();
 
-  line(23);
-  names_[7] = concatText(baseName_, StringValue(kFamilyExtensions[7]));
+  line(kCountNameLine);
+  names_[familyIndex(kCountFile)] = familyName(baseName_, kCountFile);
   boundary();
 
   line(24);  // 2 statements
@@ -137,7 +143,7 @@ void EditorDialogue::reload() {
   print(t.title, PrintSeparator::EndOfLine);
   boundary();
 
-  StorageContext context{set_, names_, loadCounter_, files_, console_, run_};
+  StorageContext context{set_, names_, loadCounter_, files_, run_};
   loadQuestionSet(context);
 }
 
@@ -151,7 +157,6 @@ void EditorDialogue::editQuestion() {
   boundary();
   console_.beginPrint();
   console_.printText(t.countBefore, PrintSeparator::Adjacent);
-  console_.endPrint();
   boundary();
 
   line(56);
@@ -179,8 +184,8 @@ void EditorDialogue::editQuestion() {
     boundary();
   }
 
-  StorageContext context{set_, names_, loadCounter_, files_, console_, run_};
-  saveQuestionSet(context);
+  StorageContext context{set_, names_, loadCounter_, files_, run_};
+  saveQuestionSet(context, progress_);
 
   line(128);
   console_.clearScreen();
@@ -237,14 +242,12 @@ void EditorDialogue::showQuestion() {
   console_.beginPrint();
   console_.printText(t.answerLabel, PrintSeparator::Adjacent);
   console_.printText(entry(set_.A), PrintSeparator::EndOfLine);
-  console_.endPrint();
   boundary();
 
   line(70);  // one print of two items
   console_.beginPrint();
   console_.printText(t.numberLabel, PrintSeparator::Adjacent);
   console_.printNumber(questionNo_, PrintSeparator::EndOfLine);
-  console_.endPrint();
   boundary();
 
   line(71);  // the test, then clear and print when it holds
@@ -271,7 +274,7 @@ bool EditorDialogue::enterQuestion() {
 
     std::uint16_t number = 79;
     std::size_t i = 0;
-    for (StringTable* table : set_.tables()) {  // [79] to [85]
+    for (StringTable* table : familyTables(set_)) {  // [79] to [85]
       line(number++);
       console_.input(kPrompt, t.entryPrompts[i++], InputTarget{&entry(*table)});
       boundary();

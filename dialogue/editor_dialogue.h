@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "dialogue/progress_line.h"
 #include "runtime/run_state.h"
+#include "store/family.h"
 #include "store/question_file.h"
 #include "store/question_set.h"
 
@@ -29,13 +31,13 @@ class EditorDialogue {
   // four lines. True for the answers "Y", "y" and the half-width ﾝ.
   bool askYesNo(std::string_view question, int drainLine);
 
-  const QuestionSet& questionSet() const { return set_; }
   const StringValue& baseName() const { return baseName_; }
 
  private:
-  // Lines 1 to 22: tables, colours, title screen, name prompt, file names.
+  // Lines 1 to 22: tables, colours, title screen, name prompt, the names of
+  // the table files.
   void startUp();
-  // Lines 23 to 26 and the load (27 to 54).
+  // Lines 23 to 26 (the count file's name first) and the load (27 to 54).
   void reload();
   // Lines 55 to 133 for one question. Returns to go to the reload step; the
   // dialogue's own ends leave through endProgram.
@@ -44,7 +46,7 @@ class EditorDialogue {
   void chooseQuestion();
   // Lines 62 to 72.
   void showQuestion();
-  // Lines 78 to 92: true once the seven texts are confirmed, false to go to
+  // Lines 78 to 92: true once the texts are confirmed, false to go to
   // the reload step (an empty question text).
   bool enterQuestion();
 
@@ -65,6 +67,7 @@ class EditorDialogue {
   QuestionSet set_;
   StringValue baseName_;
   FamilyNames names_;
+  ProgressLine progress_{console_};
   float loadCounter_ = 0;
   float questionNo_ = 0;
   StringValue lastKey_;

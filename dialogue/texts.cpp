@@ -34,6 +34,10 @@ DialogueTexts makeTexts() {
   t.choiceMarks = {utf8ToCp932("①"), utf8ToCp932("②"), utf8ToCp932("③"), utf8ToCp932("④"),
                    utf8ToCp932("⑤")};
 
+  t.saving = utf8ToCp932("保存中");
+  t.savingStep = utf8ToCp932("･");
+  t.saved = utf8ToCp932("!");
+
   t.yesKana = utf8ToCp932("ﾝ");
   return t;
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "store/family.h"
+
 namespace quorle {
 
 struct DialogueTexts {
@@ -32,11 +34,17 @@ struct DialogueTexts {
   std::string askConfirm;   // "これでいいですか(Y/N)"
   std::string askContinue;  // "エデットを続けますか(Y/N)"
 
-  // The seven prompts of the entry, in table order Q, S1..S5, A.
-  std::array<std::string, 7> entryPrompts;
+  // The prompts of the entry, one per table file in the family's order
+  // (Q, S1..S5, A).
+  std::array<std::string, kTableCount> entryPrompts;
 
   // The marks put in front of the choices S1..S5.
   std::array<std::string, 5> choiceMarks;
+
+  // The save's progress line: its start, the mark of each step, its end.
+  std::string saving;      // "保存中"
+  std::string savingStep;  // "･" (half-width)
+  std::string saved;       // "!"
 
   // The one-byte yes answer besides "Y" and "y": the half-width ﾝ.
   std::string yesKana;

@@ -1,6 +1,7 @@
-// The whole load over a family of eight arbitrary files: one fuzz input is
-// split into the eight files (any of them may be missing), and the set is
-// loaded twice, as the reload step does after a first load.
+// The whole load over a family of arbitrary files: one fuzz input is split
+// into the family's files (any of them may be missing), and the set is
+// loaded twice, as the reload step does after a first load. There is no
+// window and no console: the load needs neither.
 //
 // The load must do what a plain reading of the rules gives (family_oracle.h
 // and the string space accounting below): the same count text and table
@@ -18,15 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "fuzz/family_oracle.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_dir.h"
-#include "platform/scripted_window.h"
 #include "runtime/failure.h"
 #include "runtime/run_state.h"
 #include "runtime/string_table.h"
 #include "runtime/string_value.h"
+#include "store/family.h"
 #include "store/load_save.h"
 #include "store/question_file.h"
 #include "store/question_set.h"
@@ -34,6 +34,16 @@
 namespace {
 
 using quorle::fuzz::OracleFile;
+using quorle::kFamily;
+using quorle::kFamilySize;
+using quorle::kTableCount;
+using quorle::kTableFiles;
+
+// Where the count file and the question file stand in the family.
+constexpr std::size_t kCount = quorle::familyIndex(quorle::kCountFile);
+constexpr std::size_t kQuestions = quorle::familyIndex(quorle::kQuestionFile);
+
+using FamilyBytes = std::array<std::string, kFamilySize>;
 
 constexpr char kBase[] = "FZ";
 
@@ -64,7 +74,8 @@ struct Outcome {
   int error = 0;
   int line = 0;
   std::string count;
-  std::array<std::vector<std::string>, 7> tables;  // index n for question n
+  // In the order of the table files; index n for question n.
+  std::array<std::vector<std::string>, kTableCount> tables;
   Outcome() {
     for (auto& t : tables) t.assign(301, std::string());
   }
@@ -72,9 +83,9 @@ struct Outcome {
 
 // The load, read plainly, over the files as the open pass leaves them,
 // starting from the set and space a previous load left.
-Outcome expectLoad(const std::array<std::string, 8>& files, Outcome state, SpaceModel& space) {
-  std::array<std::optional<OracleFile>, 8> f;
-  for (std::size_t i = 0; i < 8; ++i) f[i].emplace(files[i]);
+Outcome expectLoad(const FamilyBytes& files, Outcome state, SpaceModel& space) {
+  std::array<std::optional<OracleFile>, kFamilySize> f;
+  for (std::size_t i = 0; i < kFamilySize; ++i) f[i].emplace(files[i]);
   auto fail = [&](int error, int line) {
     state.error = error;
     state.line = line;
@@ -100,39 +111,34 @@ Outcome expectLoad(const std::array<std::string, 8>& files, Outcome state, Space
     return true;
   };
 
-  if (f[7]->atEnd()) {
-    if (!space.allocate(1)) return fail(82, 43);
+  if (f[kCount]->atEnd()) {
+    if (!space.allocate(1)) return fail(82, quorle::kCountFile.load.endTest);
     space.release(state.count.size());
     state.count = "0";
-  } else if (!readInto(*f[7], state.count, 44)) {
+  } else if (!readInto(*f[kCount], state.count, quorle::kCountFile.load.fill)) {
     return state;
   }
   for (int n = 1;; ++n) {
-    if (f[0]->atEnd()) return state;
-    if (n > 300) return fail(9, 47);
-    for (std::size_t t = 0; t < 7; ++t) {
-      if (!readInto(*f[t], state.tables[t][n], static_cast<int>(47 + t))) return state;
+    if (f[kQuestions]->atEnd()) return state;
+    // Question 301 fails at the first table entry it would go in.
+    if (n > 300) return fail(9, kTableFiles[0]->load.fill);
+    for (std::size_t t = 0; t < kTableCount; ++t) {
+      const quorle::FamilyFile& file = *kTableFiles[t];
+      if (!readInto(*f[quorle::familyIndex(file)], state.tables[t][n], file.load.fill)) return state;
     }
   }
 }
 
 struct Editor {
-  quorle::platform::ScriptedWindow window;
   quorle::RunState run;
-  quorle::Console console{window, run};
   quorle::QuestionSet set;
-  quorle::FamilyNames names;
+  quorle::FamilyNames names = quorle::familyNames(quorle::fuzz::inFuzzDir(kBase));
   float loadCounter = 0;
   quorle::QuestionFiles files;
-  quorle::StorageContext context{set, names, loadCounter, files, console, run};
+  quorle::StorageContext context{set, names, loadCounter, files, run};
 
   Editor() {
-    run.setEventPump(&console);
-    run.setConsole(&console);
-    for (quorle::StringTable* t : set.tables()) quorle::createTable(*t, 300);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      quorle::assignText(names[i], quorle::fuzz::inFuzzDir(kBase) + quorle::kFamilyExtensions[i]);
-    }
+    for (quorle::StringTable* t : quorle::familyTables(set)) quorle::createTable(*t, 300);
   }
 
   Outcome load() {
@@ -146,8 +152,8 @@ struct Editor {
       files.closeAll();  // as the end of the program does
     }
     got.count = std::string(set.NO.view());
-    auto tables = set.tables();
-    for (std::size_t t = 0; t < 7; ++t) {
+    auto tables = quorle::familyTables(set);
+    for (std::size_t t = 0; t < kTableCount; ++t) {
       for (int n = 0; n <= 300; ++n) {
         got.tables[t][n] = std::string(quorle::tableEntry(*tables[t], n).view());
       }
@@ -163,7 +169,7 @@ void compare(const Outcome& got, const Outcome& want, const std::string& about) 
                  std::to_string(want.line));
   FUZZ_CHECK(got.count == want.count, about + ": count text " + quorle::fuzz::hexBytes(got.count) +
                                           ", expected " + quorle::fuzz::hexBytes(want.count));
-  for (std::size_t t = 0; t < 7; ++t) {
+  for (std::size_t t = 0; t < kTableCount; ++t) {
     for (int n = 0; n <= 300; ++n) {
       const std::string& text = got.tables[t][n];
       FUZZ_CHECK(text.find('\r') == std::string::npos && text.find('\0') == std::string::npos,
@@ -185,23 +191,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  std::array<std::optional<std::string>, 8> given;
-  for (std::size_t i = 0; i < 8; ++i) {
+  std::array<std::optional<std::string>, kFamilySize> given;
+  for (std::size_t i = 0; i < kFamilySize; ++i) {
     const bool present = in.ConsumeIntegralInRange(0, 7) != 0;  // mostly present
-    std::string bytes = i == 7 ? in.ConsumeRemainingBytesAsString()
-                               : in.ConsumeRandomLengthString(size);
+    std::string bytes = i + 1 == kFamilySize ? in.ConsumeRemainingBytesAsString()
+                                             : in.ConsumeRandomLengthString(size);
     if (present) given[i] = std::move(bytes);
   }
-  std::array<std::string, 8> names, opened;
-  for (std::size_t i = 0; i < 8; ++i) {
-    names[i] = quorle::fuzz::inFuzzDir(kBase) + quorle::kFamilyExtensions[i];
+  FamilyBytes names, opened;
+  for (std::size_t i = 0; i < kFamilySize; ++i) {
+    names[i] = quorle::fuzz::inFuzzDir(kBase) + std::string(kFamily[i].extension);
     std::remove(names[i].c_str());
     if (given[i]) quorle::fuzz::writeFile(names[i], *given[i]);
     opened[i] = quorle::fuzz::afterOpenPass(given[i]);
   }
   std::string about = "family";
-  for (std::size_t i = 0; i < 8; ++i) {
-    about += std::string(" ") + quorle::kFamilyExtensions[i] + "=" +
+  for (std::size_t i = 0; i < kFamilySize; ++i) {
+    about += " " + std::string(kFamily[i].extension) + "=" +
              (given[i] ? std::to_string(given[i]->size()) + "B" : "missing");
   }
 
@@ -213,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Outcome first = editor.load();
     Outcome want = expectLoad(opened, Outcome(), model);
     compare(first, want, about + ", first load");
-    for (std::size_t i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < kFamilySize; ++i) {
       FUZZ_CHECK(quorle::fuzz::readFile(names[i]) == opened[i],
                  about + ": " + names[i] + " is not as the open pass leaves it");
     }
@@ -221,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Outcome second = editor.load();
       Outcome want2 = expectLoad(opened, want, model);
       compare(second, want2, about + ", second load");
-      for (std::size_t i = 0; i < 8; ++i) {
+      for (std::size_t i = 0; i < kFamilySize; ++i) {
         FUZZ_CHECK(quorle::fuzz::readFile(names[i]) == opened[i],
                    about + ": " + names[i] + " changed in the second load");
       }

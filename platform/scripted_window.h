@@ -50,7 +50,6 @@ class ScriptedWindow : public Window {
   bool caretVisible() const { return caretVisible_; }
   int caretColumn() const { return caretColumn_; }
   int caretRow() const { return caretRow_; }
-  const std::string& title() const { return title_; }
   const std::string& clipboardText() const { return clipboardText_; }
   bool clipboardHasPicture() const { return clipboardPicture_; }
   bool mouseReporting() const { return mouseReporting_; }
@@ -65,7 +64,7 @@ class ScriptedWindow : public Window {
   void setCaret(bool visible, int column, int row) override;
   void flush() override {}
   void beep() override { ++beeps_; }
-  void setTitle(std::string_view title) override { title_ = title; }
+  void setTitle(std::string_view) override {}
   void setClipboardText(std::string_view cp932) override { clipboardText_ = cp932; }
   void setClipboardPicture(const std::vector<std::vector<Cell>>&, Rgb) override {
     clipboardPicture_ = true;
@@ -91,7 +90,7 @@ class ScriptedWindow : public Window {
   std::size_t cellsDrawn_ = 0;
   bool caretVisible_ = false;
   int caretColumn_ = 0, caretRow_ = 0;
-  std::string title_, clipboardText_, helpText_;
+  std::string clipboardText_, helpText_;
   bool clipboardPicture_ = false, mouseReporting_ = false, helpShown_ = false;
 };
 

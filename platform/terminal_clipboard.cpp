@@ -35,24 +35,24 @@ void appendEscaped(std::string& out, std::string_view text) {
 }
 
 // One character of a picture row.
-struct Shown {
+struct PictureCharacter {
   int column = 0;
   int cells = 1;
   std::string text;  // UTF-8; empty for a blank
   Rgb ink, paper;
 };
 
-std::vector<Shown> rowCharacters(const std::vector<Cell>& row, CellTextConverter& utf8) {
-  std::vector<Shown> out;
+std::vector<PictureCharacter> rowCharacters(const std::vector<Cell>& row, CellTextConverter& utf8) {
+  std::vector<PictureCharacter> out;
   for (std::size_t i = 0; i < row.size(); ++i) {
     const Cell& c = row[i];
     auto placeholder = [&](std::size_t at) {
-      out.push_back(Shown{static_cast<int>(at), 1, "?", row[at].paper, row[at].ink});
+      out.push_back(PictureCharacter{static_cast<int>(at), 1, "?", row[at].paper, row[at].ink});
     };
     if (i + 1 < row.size() && isDoubleByte(c.byte, row[i + 1].byte)) {
       const Glyph& g = utf8.pair(c.byte, row[i + 1].byte);
       if (g.shown()) {
-        out.push_back(Shown{static_cast<int>(i), 2, std::string(g.text()), c.ink, c.paper});
+        out.push_back(PictureCharacter{static_cast<int>(i), 2, std::string(g.text()), c.ink, c.paper});
       } else {
         placeholder(i);
         placeholder(i + 1);
@@ -64,7 +64,7 @@ std::vector<Shown> rowCharacters(const std::vector<Cell>& row, CellTextConverter
     if (!g.shown()) {
       placeholder(i);
     } else {
-      out.push_back(Shown{static_cast<int>(i), 1, c.byte == 0x20 ? "" : std::string(g.text()),
+      out.push_back(PictureCharacter{static_cast<int>(i), 1, c.byte == 0x20 ? "" : std::string(g.text()),
                           c.ink, c.paper});
     }
   }
@@ -153,7 +153,7 @@ std::string svgPicture(const std::vector<std::vector<Cell>>& rows, Rgb backgroun
 
   std::string text;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    std::vector<Shown> shown = rowCharacters(rows[r], utf8);
+    std::vector<PictureCharacter> shown = rowCharacters(rows[r], utf8);
     const int y = static_cast<int>(r) * kCellHeight;
     // Paper: runs of one colour that differs from the background.
     for (std::size_t i = 0; i < shown.size();) {

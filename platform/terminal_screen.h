@@ -46,7 +46,7 @@ struct GridCell {
 };
 
 // The console's 80 x 24 picture, or an overlay's. Rows drawn since the last
-// takeDirty() are marked.
+// clearDirty() are marked.
 class CellGrid {
  public:
   CellGrid(int columns, int rows, GridCell fill = GridCell{});
@@ -139,10 +139,6 @@ struct TerminalCapabilities {
 class Renderer {
  public:
   explicit Renderer(TerminalCapabilities capabilities);
-
-  const TerminalCapabilities& capabilities() const { return caps_; }
-  int columns() const { return columns_; }
-  int rows() const { return rows_; }
 
   // A new terminal size; nothing on it is known.
   void resize(int columns, int rows);

@@ -31,7 +31,6 @@ struct Cell {
 
 enum class EventKind {
   Key,          // code: one key code as the key queue holds it
-  Modifiers,    // shift, ctrl: the held state of the two keys changed
   Close,        // the window is closed or the program asked to quit
   Resize,       // the visible size changed; the console repaints
   Repaint,      // the window lost its picture; the console repaints
@@ -44,8 +43,6 @@ enum class EventKind {
 struct Event {
   EventKind kind = EventKind::Key;
   std::uint8_t code = 0;
-  bool shift = false;
-  bool ctrl = false;
 };
 
 class Window {

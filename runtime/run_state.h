@@ -93,9 +93,7 @@ class RunState {
   void statementBoundary();
 
   // Called by the console when the key code 3 arrives.
-  void requestBreak() {
-    if (breakArmed_) breakPending_ = true;
-  }
+  void requestBreak() { breakPending_ = true; }
   bool breakPending() const { return breakPending_; }
 
   // Runs the body and everything after it: the report of a failure or a
@@ -132,7 +130,6 @@ class RunState {
   std::uint16_t errorLine_ = 0;
   bool reporting_ = false;
   int countdown_ = 0;
-  bool breakArmed_ = true;
   bool breakPending_ = false;
   int exitStatus_ = 0;
   EndKind endKind_ = EndKind::Dialogue;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 
 namespace quorle {
 namespace {
@@ -53,6 +54,21 @@ class RealFileSystem final : public FileSystem {
                                                          &std::free);
     if (!resolved) return std::nullopt;
     return std::string(resolved.get());
+  }
+  uid_t effectiveUid() override { return ::geteuid(); }
+  mode_t fileCreationMask() override {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }
+  std::string randomSuffix() override {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
+    std::string suffix(6, 'x');
+    for (char& c : suffix) c = kLetters[pick(device)];
+    return suffix;
   }
 };
 

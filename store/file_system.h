@@ -6,7 +6,8 @@
 //
 // Each member behaves as the system call of the same name: -1 (nullopt for
 // realpath) with errno set on failure. Paths are byte strings handed to the
-// kernel as they are (CP932 names included); they never hold a 00 byte.
+// kernel as they are (CP932 names included); they never hold a 00 byte. The
+// last three never fail: what the process is, and a source of fresh names.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -42,6 +43,14 @@ class FileSystem {
   virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
   virtual std::optional<std::string> realpath(const std::string& path) = 0;
+
+  // geteuid: the id that decides what the process may do with a file.
+  virtual uid_t effectiveUid() = 0;
+  // The umask, left as it is.
+  virtual mode_t fileCreationMask() = 0;
+  // Six letters and digits, picked afresh at each call: the unique part of
+  // a temporary name.
+  virtual std::string randomSuffix() = 0;
 };
 
 // The operating system's own file system (one per process, stateless).

@@ -43,10 +43,11 @@ class QuestionFiles : public FileCloser {
   // Opens the number for appending with the checks of openAppend, on a new
   // temporary file beside the name that will replace it.
   void openReplacement(std::string_view name, int number);
-  // The close that ends a save: the end markers, everything flushed to disk,
-  // the new files renamed over the old ones (".Q" last), the directory
-  // flushed, the old files removed. A failure puts back every old file and
-  // raises its error. Other open files are closed as closeAll does.
+  // The close that ends a save (store/family_replacement.h): the end
+  // markers, everything flushed to disk, the new files renamed over the old
+  // ones (".Q" last), the directory flushed, the old files removed. A
+  // failure puts back every old file and raises its error. Other open files
+  // are closed as closeAll does.
   void closeAndReplace();
   // Removes the temporary files of a save that did not reach
   // closeAndReplace and lets go of the held files. closeAll does the same.

@@ -37,16 +37,6 @@ TEST(Events, CtrlCIsQueuedAndAsksForABreakEvenWhenTheQueueIsFull) {
   EXPECT_TRUE(full.run.breakPending());
 }
 
-TEST(Events, ModifiersFollowTheHeldKeys) {
-  ConsoleRig rig;
-  rig.console.handleEvent({EventKind::Modifiers, 0, true, false});
-  EXPECT_TRUE(rig.console.keys().shiftHeld);
-  EXPECT_FALSE(rig.console.keys().ctrlHeld);
-  rig.console.handleEvent({EventKind::Modifiers, 0, false, true});
-  EXPECT_FALSE(rig.console.keys().shiftHeld);
-  EXPECT_TRUE(rig.console.keys().ctrlHeld);
-}
-
 TEST(Events, CloseMeansQuit) {
   ConsoleRig rig;
   EXPECT_FALSE(rig.console.handleEvent({EventKind::Close}));

@@ -39,7 +39,6 @@ TEST_P(PrintCases, RowsAndCursor) {
   rig.console.locate(c.column, 0);
   rig.console.beginPrint();
   for (const Item& item : c.items) rig.console.printText(item.text, item.separator);
-  rig.console.endPrint();
   for (std::size_t r = 0; r < c.rows.size(); ++r) {
     EXPECT_EQ(screenRow(rig.console, static_cast<int>(r)), c.rows[r])
         << "row " << r << screenDump(rig.console);

@@ -80,10 +80,9 @@ TEST(KeyWait, ADoubleClickEndsIt) {
 TEST(KeyWait, OtherEventsAreHandledWhileItWaits) {
   KeyWaitRig rig;
   rig.console.writeConsole("kept");
-  rig.window.event({EventKind::CopyText}).event({EventKind::Modifiers, 0, true, false}).key('x');
+  rig.window.event({EventKind::CopyText}).key('x');
   rig.waitFailureForm();
   EXPECT_EQ(u8(rig.window.clipboardText()), "kept\r\n任意のキーを押してください\r\n");
-  EXPECT_TRUE(rig.console.keys().shiftHeld);
 }
 
 TEST(KeyWait, RepaintsShowsTheCaretAndReportsTheMouseWhileItWaits) {

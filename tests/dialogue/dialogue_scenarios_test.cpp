@@ -23,14 +23,17 @@ std::string repeat(std::string_view text, int n) {
 const Rows kTitleScreen = {{11, std::string(32, ' ') + "ＢＥＸＬproject"},
                            {12, std::string(34, ' ') + "-presents-"}};
 
-// The seven texts of one entry as typed, and the screen once they are in.
-using Texts = std::array<std::string, 7>;
+// The texts of one entry as typed (one per table file), and the screen once
+// they are in.
+using Texts = std::array<std::string, kTableCount>;
 const Texts kTyped = {"なぞなぞ", "いち", "に", "さん", "し", "ご", "こたえ"};
 
 Rows entryRows(const Texts& texts) {
   const Texts prompts = {"問題文", "選択 1", "     2", "     3", "     4", "     5", "解答"};
   Rows rows;
-  for (int i = 0; i < 7; ++i) rows[i] = prompts[i] + "? " + texts[i];
+  for (std::size_t i = 0; i < kTableCount; ++i) {
+    rows[static_cast<int>(i)] = prompts[i] + "? " + texts[i];
+  }
   return rows;
 }
 
@@ -50,7 +53,7 @@ Rows countScreen(std::string_view countText) {
 
 Family freshFamily() {
   Family family;
-  for (const char* extension : kFamilyExtensions) family[extension] = "\x1A";
+  for (const FamilyFile& file : kFamily) family[std::string(file.extension)] = "\x1A";
   return family;
 }
 
@@ -449,9 +452,9 @@ TEST_F(Dialogue, ClosedWindowAtAYesNoQuestionEndsThereWithFilesClosed) {
   EXPECT_EQ(readFamily("quiz"), before);
   // Nothing is left open or locked: another program can take every file.
   QuestionFiles other;
-  int number = 1;
-  for (const char* extension : kFamilyExtensions) {
-    EXPECT_NO_THROW(other.openAppend(std::string("quiz") + extension, number++)) << extension;
+  for (const FamilyFile& file : kFamily) {
+    EXPECT_NO_THROW(other.openAppend("quiz" + std::string(file.extension), file.number))
+        << file.extension;
   }
   other.closeAll();
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -103,22 +104,26 @@ std::vector<Question> numberedQuestions(int n) {
   return questions;
 }
 
+namespace {
+
+// The question's text that each table file holds, in the family's order.
+constexpr auto kQuestionTexts =
+    std::to_array<std::string Question::*>({&Question::q, &Question::s1, &Question::s2,
+                                            &Question::s3, &Question::s4, &Question::s5,
+                                            &Question::a});
+static_assert(kQuestionTexts.size() == kTableCount, "a text of Question for each table file");
+
+}  // namespace
+
 Family familyOf(const std::vector<Question>& questions, std::optional<std::string> countLine) {
   Family family;
-  const auto lines = [&](std::string Question::*field) {
+  for (std::size_t t = 0; t < kTableCount; ++t) {
     std::string bytes;
-    for (const Question& q : questions) bytes += utf8ToCp932(q.*field) + "\r\n";
-    return bytes + "\x1A";
-  };
-  family[".Q"] = lines(&Question::q);
-  family[".S1"] = lines(&Question::s1);
-  family[".S2"] = lines(&Question::s2);
-  family[".S3"] = lines(&Question::s3);
-  family[".S4"] = lines(&Question::s4);
-  family[".S5"] = lines(&Question::s5);
-  family[".A"] = lines(&Question::a);
-  family[".NO"] = utf8ToCp932(countLine.value_or(" " + std::to_string(questions.size()))) +
-                  "\r\n\x1A";
+    for (const Question& q : questions) bytes += utf8ToCp932(q.*kQuestionTexts[t]) + "\r\n";
+    family[std::string(kTableFiles[t]->extension)] = bytes + "\x1A";
+  }
+  family[std::string(kCountFile.extension)] =
+      utf8ToCp932(countLine.value_or(" " + std::to_string(questions.size()))) + "\r\n\x1A";
   return family;
 }
 
@@ -132,7 +137,8 @@ void writeFamily(const std::string& base, const Family& family) {
 
 Family readFamily(const std::string& base) {
   Family family;
-  for (const char* extension : kFamilyExtensions) {
+  for (const FamilyFile& file : kFamily) {
+    const std::string extension(file.extension);
     std::ifstream in(base + extension, std::ios::binary);
     family[extension] =
         in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<missing>");

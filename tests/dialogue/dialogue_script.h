@@ -29,6 +29,7 @@
 #include "platform/scripted_window.h"
 #include "runtime/run_state.h"
 #include "runtime/string_value.h"
+#include "store/family.h"
 #include "store/question_file.h"
 
 namespace quorle::testing {
@@ -98,15 +99,15 @@ class ScriptWindow : public platform::ScriptedWindow {
 // A picture's row as UTF-8, trailing blanks dropped.
 std::string pictureRow(const Picture& picture, int row);
 
-// One question as its seven file lines (UTF-8): the choices as stored, with
-// their marks.
+// One question as its lines in the table files (UTF-8): the choices as
+// stored, with their marks.
 struct Question {
   std::string q, s1, s2, s3, s4, s5, a;
 };
 // Questions 1..n with texts that name their number: "問題3", "①選択3の1", "答3".
 std::vector<Question> numberedQuestions(int n);
 
-// The eight files of a set by extension (".Q" .. ".NO"), CP932 bytes.
+// The files of a set by extension (".Q" .. ".NO"), CP932 bytes.
 using Family = std::map<std::string, std::string>;
 // The files as the editor writes them: one line per question, the count
 // line (a blank and the number unless given), each file with its end marker.

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/encoding.h"
 #include "runtime/string_table.h"
+#include "store/family.h"
 #include "tests/runtime/runtime_test_support.h"
 
 namespace quorle {
@@ -331,9 +333,9 @@ class FullQuestionSetTest : public StringSpaceTest {
 
   // Returns the number of the question whose lines did not all fit.
   std::optional<int> load() {
-    const std::size_t lengths[7] = {60, 20, 20, 20, 20, 20, 2};
+    const std::array<std::size_t, kTableCount> lengths = {60, 20, 20, 20, 20, 20, 2};
     for (int n = 1; n <= 300; ++n) {
-      for (int t = 0; t < 7; ++t) {
+      for (std::size_t t = 0; t < kTableCount; ++t) {
         try {
           StringValue line = StringValue(bytesOf(lengths[t], static_cast<unsigned char>(n)));
           assignText(tableEntry(tables_[t], n), line);
@@ -347,7 +349,7 @@ class FullQuestionSetTest : public StringSpaceTest {
     return std::nullopt;
   }
 
-  StringTable tables_[7];
+  StringTable tables_[kTableCount];
 };
 
 TEST_F(FullQuestionSetTest, TablesAloneNeed65400Bytes) {
@@ -359,9 +361,8 @@ TEST_F(FullQuestionSetTest, TablesAloneNeed65400Bytes) {
 TEST_F(FullQuestionSetTest, WithTheFileNamesTheLoadFailsWith82) {
   std::vector<StringValue> names;
   names.emplace_back("RIDDLES");
-  for (const char* ext : {".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"}) {
-    names.push_back(concatText(names[0], StringValue(ext)));
-  }
+  // As the dialogue forms them.
+  for (const FamilyFile& file : kFamily) names.push_back(familyName(names[0], file));
   const std::optional<int> failedAt = load();
   ASSERT_TRUE(failedAt.has_value());
   EXPECT_EQ(*failedAt, 300);

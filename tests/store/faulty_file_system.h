@@ -2,11 +2,15 @@
 // A file system for tests: the real one, with chosen calls made to fail
 // (the N-th write with ENOSPC, every swap with EINVAL ...) and a hook run
 // before every call (to note the step it came from, to stop the process, or
-// to throw as a closed window would).
+// to throw as a closed window would). What the process is (its effective
+// uid, its umask) and the random part of temporary names can be made up;
+// those three are no calls that fail and are not counted.
 
 #include <cerrno>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,15 @@ class FaultyFileSystem : public FileSystem {
     writeLimit_ = 0;
   }
   void resetCount() { total_ = 0; }
+
+  // The effective uid and the umask the store is told, instead of the
+  // process's own.
+  void fakeUid(uid_t uid) { uid_ = uid; }
+  void fakeUmask(mode_t mask) { umask_ = mask; }
+  // The random suffixes handed out next, in turn; then random ones again.
+  void nextSuffixes(std::vector<std::string> suffixes) {
+    suffixes_.assign(suffixes.begin(), suffixes.end());
+  }
   int totalCalls() const { return total_; }
 
   // Run before every call with its op and its number among all calls.
@@ -121,6 +134,14 @@ class FaultyFileSystem : public FileSystem {
     if (enter(Op::Realpath)) return std::nullopt;
     return real().realpath(path);
   }
+  uid_t effectiveUid() override { return uid_.value_or(real().effectiveUid()); }
+  mode_t fileCreationMask() override { return umask_.value_or(real().fileCreationMask()); }
+  std::string randomSuffix() override {
+    if (suffixes_.empty()) return real().randomSuffix();
+    std::string next = suffixes_.front();
+    suffixes_.pop_front();
+    return next;
+  }
 
  private:
   static FileSystem& real() { return realFileSystem(); }
@@ -150,6 +171,9 @@ class FaultyFileSystem : public FileSystem {
   std::map<int, int> byIndex_;
   std::size_t writeLimit_ = 0;
   int total_ = 0;
+  std::optional<uid_t> uid_;
+  std::optional<mode_t> umask_;
+  std::deque<std::string> suffixes_;
 };
 
 }  // namespace quorle::test

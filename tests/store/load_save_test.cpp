@@ -1,6 +1,6 @@
 // Loading and saving a whole question set: the bytes of the eight files,
-// the line numbers and error numbers of the failing steps, the progress
-// line, and a save that leaves the old set whole whatever stops it.
+// the line numbers and error numbers of the failing steps, the save's
+// progress, and a save that leaves the old set whole whatever stops it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -41,12 +41,13 @@ TEST_F(LoadSaveTest, SavesTheExampleSetByteForByte) {
       " 2\r\n" + z};
   EXPECT_EQ(readFamily(), expected);
   EXPECT_EQ(store.set.NO.bytes(), " 2");
-  // The progress line, ended.
-  EXPECT_EQ(screenRow(store.rig.console, 0), progress(17, true)) << screenDump(store.rig.console);
-  EXPECT_EQ(store.rig.console.cursorRow(), 1);
-  EXPECT_EQ(store.rig.console.cursorColumn(), 0);
+  // The progress, to its end, each step under its line.
+  EXPECT_EQ(store.progress.marks, progress(17, true));
+  EXPECT_EQ(store.progress.lines,
+            (std::vector<int>{98, 99, 100, 101, 102, 103, 104, 105, 105, 106, 107, 108, 109, 110,
+                              111, 112, 113, 114, 126}));
   // Nothing else in the directory: no temporary file is left.
-  EXPECT_EQ(test::snapshot(dir.path()).size(), 8u);
+  EXPECT_EQ(test::snapshot(dir.path()).size(), kFamilySize);
 }
 
 // Names typed in Japanese are CP932 in the editor; on disk they follow the
@@ -79,7 +80,7 @@ TEST_F(LoadSaveTest, JapaneseNamesFollowTheLocaleOnDisk) {
       const std::string onDisk = c.converted ? where.path() + "/" + name : typed;
       EXPECT_EQ(readBytes(onDisk + ".Q"), sj("問題") + "\r\n" + z);
       EXPECT_EQ(readBytes(onDisk + ".NO"), " 1\r\n" + z);
-      EXPECT_EQ(test::snapshot(where.path()).size(), 8u);
+      EXPECT_EQ(test::snapshot(where.path()).size(), kFamilySize);
       Store again(typed);
       again.load();
       EXPECT_EQ(again.get(1)[0], sj("問題"));
@@ -133,7 +134,7 @@ TEST_F(LoadSaveTest, SaveWritesUpToTheFirstEmptyQuestion) {
     store.save();
     EXPECT_EQ(readFamily(), familyOf(c.written));
   }
-  EXPECT_EQ(*readFamily()[7], " 300\r\n" + z);
+  EXPECT_EQ(*readFamily()[kCount], " 300\r\n" + z);
 }
 
 TEST_F(LoadSaveTest, LoadedFixtures) {
@@ -156,7 +157,7 @@ TEST_F(LoadSaveTest, LoadedFixtures) {
   Family noMarkers = familyOf(kThree);
   for (auto& f : noMarkers) f->pop_back();
   Family emptyCount = familyOf(kThree);
-  emptyCount[7] = "";
+  emptyCount[kCount] = "";
   Family missingS1 = familyOf({kThree[0]});
   missingS1[1].reset();
   Family missingS1Two = familyOf(kThree);
@@ -221,7 +222,8 @@ TEST_F(LoadSaveTest, LoadFailures) {
       {"a read-only .S2 file", b,
        [&] {
          writeFamily(familyOf(kThree));
-         for (int i = 0; i < 8; ++i) ::chmod((b + kExt[i]).c_str(), i == 2 ? 0444 : 0666);
+         for (std::size_t i = 0; i < kFamilySize; ++i)
+           ::chmod((b + ext(i)).c_str(), i == 2 ? 0444 : 0666);
        },
        {75, 29}, true},
       {"a missing directory", dir.file("none/quiz"), [] {}, {55, 27}},
@@ -257,20 +259,22 @@ TEST_F(LoadSaveTest, LoadFailures) {
     }
     // A family that existed keeps its bytes (it ended in markers already).
     EXPECT_EQ(readFamily(), before);
-    for (int i = 0; i < 8; ++i) ::unlink((b + kExt[i]).c_str());
+    for (std::size_t i = 0; i < kFamilySize; ++i) ::unlink((b + ext(i)).c_str());
   }
 }
 
 TEST_F(LoadSaveTest, ReportOfA301QuestionSet) {
   std::vector<Question> many(301, Question{"q", "1", "2", "3", "4", "5", "a"});
   writeFamily(familyOf(many));
-  Store store(base());
-  store.rig.run.setFileCloser(&store.files);
-  store.rig.window.wait(100).key('x');
-  store.rig.run.run([&] { store.load(); });
-  EXPECT_EQ(store.rig.run.errorNumber(), 9);
-  EXPECT_EQ(store.rig.run.errorLine(), 47);
-  EXPECT_EQ(screenRow(store.rig.console, 1), "QUORLE [47行]:エラー[9]") << screenDump(store.rig.console);
+  // The report needs a console.
+  ConsoleRig rig;
+  Store store(base(), realFileSystem(), &rig.run);
+  rig.run.setFileCloser(&store.files);
+  rig.window.wait(100).key('x');
+  rig.run.run([&] { store.load(); });
+  EXPECT_EQ(rig.run.errorNumber(), 9);
+  EXPECT_EQ(rig.run.errorLine(), 47);
+  EXPECT_EQ(screenRow(rig.console, 1), "QUORLE [47行]:エラー[9]") << screenDump(rig.console);
   EXPECT_EQ(readFamily(), familyOf(many));
 }
 
@@ -305,10 +309,10 @@ TEST_F(LoadSaveTest, AnyBytesLoadOrFailButChangeNothingButTheMarker) {
     EXPECT_TRUE(error == 0 || error == 9 || error == 15 || error == 54 || error == 82) << error;
     store.files.closeAll();
     const Family after = readFamily();
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < kFamilySize; ++i) {
       const std::string old = family[i].value_or("");
       const bool marked = !old.empty() && old.back() == '\x1A';
-      EXPECT_EQ(after[i], marked ? old : old + z) << kExt[i];
+      EXPECT_EQ(after[i], marked ? old : old + z) << ext(i);
     }
     if (error == 0) {
       for (int n = 1; n <= QuestionSet::kHighestIndex; ++n)
@@ -369,14 +373,14 @@ TEST_F(LoadSaveTest, SaveFailuresLeaveTheOldSet) {
     const auto before = snapshot(dir.path());
     store.put(2, kThree[0]);
     EXPECT_EQ(store.attempt([](Store& s) { s.save(); }), c.failure);
-    EXPECT_EQ(screenRow(store.rig.console, 0), progress(c.dots));
+    EXPECT_EQ(store.progress.marks, progress(c.dots));
     EXPECT_EQ(snapshot(dir.path()), before);
   }
 }
 
 TEST_F(LoadSaveTest, SaveInAReadOnlyDirectoryKeepsTheOldSet) {
   writeFamily(familyOf(kThree));
-  for (int i = 0; i < 8; ++i) ::chmod((base() + kExt[i]).c_str(), 0666);
+  for (std::size_t i = 0; i < kFamilySize; ++i) ::chmod(path(i).c_str(), 0666);
   ::chmod(dir.path().c_str(), 0555);
   const auto before = snapshot(dir.path());
   const int code = errorAsNobody([&] {

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -510,6 +513,114 @@ TEST_F(QuestionFileTest, ReplacementKeepsPermissionsAndWorksWithoutSwapping) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(test::snapshot(dir.path()).size(), 1u);  // nothing left behind
+  }
+}
+
+// A new file for a name that has none gets the permissions of any new file:
+// 0666 less the umask.
+TEST_F(QuestionFileTest, ANewNameGetsThePermissionsOfAnyNewFile) {
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    const std::string path = dir.file("new.Q");
+    ::unlink(path.c_str());
+    FaultyFileSystem fs;
+    fs.fakeUmask(mask);
+    QuestionFiles files(fs);
+    files.openReplacement(path, 1);
+    files.writeLine(1, "new");
+    files.closeAndReplace();
+    EXPECT_EQ(readBytes(path), "new\r\n\x1A");
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+  }
+}
+
+// The hidden names a save writes under are picked at random; one that is
+// taken already (by a save that crashed, or anyone) is left alone and
+// another one tried, up to 64 in all.
+TEST_F(QuestionFileTest, TakenTemporaryNamesAreLeftAloneAndOthersTried) {
+  const std::string path = dir.file("t.Q");
+  const std::string taken = dir.file(".t.Q.quorle-AAAAAA");
+  struct Case {
+    const char* what;
+    std::vector<std::string> suffixes;
+    std::vector<std::pair<Op, int>> unsupported;
+    std::string takenName;  // in the directory beforehand
+    int error;              // of openReplacement
+  };
+  const std::vector<Case> cases = {
+      {"the new file's name", {"AAAAAA", "BBBBBB"}, {}, ".t.Q.quorle-AAAAAA", 0},
+      {"every name tried", std::vector<std::string>(64, "AAAAAA"), {}, ".t.Q.quorle-AAAAAA", 27},
+      {"the old file's second name, without swapping", {"BBBBBB", "CCCCCC", "DDDDDD"},
+       {{Op::Exchange, EINVAL}}, ".t.Q.quorle-BBBBBB.oldCCCCCC", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : test::snapshot(dir.path())) ::unlink(dir.file(name).c_str());
+    writeBytes(path, "old\r\n\x1A");
+    writeBytes(dir.file(c.takenName), "not ours");
+    FaultyFileSystem fs;
+    for (auto [op, err] : c.unsupported) fs.failAll(op, err);
+    fs.nextSuffixes(c.suffixes);
+    QuestionFiles files(fs);
+    files.checkReplaceable(path);
+    EXPECT_EQ(errorOf([&] { files.openReplacement(path, 1); }), c.error);
+    if (c.error == 0) {
+      files.writeLine(1, "new");
+      files.closeAndReplace();
+    } else {
+      files.closeAll();
+    }
+    EXPECT_EQ(readBytes(path), c.error == 0 ? "new\r\n\x1A" : "old\r\n\x1A");
+    // Nothing else is left, and the taken name still holds what it held.
+    const std::map<std::string, std::string> expected = {{"t.Q", *readBytes(path)},
+                                                         {c.takenName, "not ours"}};
+    EXPECT_EQ(test::snapshot(dir.path()), expected);
+  }
+}
+
+// In a directory with the sticky bit (as /tmp), only the owner of a file, the
+// owner of the directory and root may give its name to another file.
+TEST_F(QuestionFileTest, StickyDirectoryRuleFollowsTheEffectiveUid) {
+  const uid_t me = ::geteuid();
+  struct Case {
+    const char* what;
+    bool sticky;
+    std::optional<uid_t> fileOwner, dirOwner;  // changed only as root
+    uid_t uid;                                 // the one the store is told
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"a stranger, sticky", true, {}, {}, 4242, 75},
+      {"a stranger, not sticky", false, {}, {}, 4242, 0},
+      {"root", true, {}, {}, 0, 0},
+      {"the file's owner", true, 4243, 4244, 4243, 0},
+      {"the directory's owner", true, 4243, 4244, 4244, 0},
+      {"neither", true, 4243, 4244, 4245, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool chowns = c.fileOwner || c.dirOwner;
+    if (chowns && me != 0) continue;  // only root can give files away
+    const std::string where = dir.file("shared");
+    std::filesystem::remove_all(where);
+    ASSERT_EQ(::mkdir(where.c_str(), 0777), 0);
+    ::chmod(where.c_str(), c.sticky ? 01777 : 0777);
+    const std::string path = where + "/s.Q";
+    writeBytes(path, "old\r\n\x1A");
+    if (c.fileOwner) {
+      ASSERT_EQ(::chown(path.c_str(), *c.fileOwner, 0), 0);
+    }
+    if (c.dirOwner) {
+      ASSERT_EQ(::chown(where.c_str(), *c.dirOwner, 0), 0);
+    }
+    FaultyFileSystem fs;
+    fs.fakeUid(c.uid);
+    QuestionFiles files(fs);
+    EXPECT_EQ(errorOf([&] { files.checkReplaceable(path); }), c.error);
+    files.closeAll();
+    EXPECT_EQ(readBytes(path), "old\r\n\x1A");
   }
 }
 

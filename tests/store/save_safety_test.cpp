@@ -78,7 +78,7 @@ class SaveSafetyTest : public LoadSaveTest {
     FaultyFileSystem fs;
     auto store = loadedAndEdited(fs, v);
     std::vector<Call> calls;
-    fs.before = [&](Op op, int) { calls.push_back({op, store->rig.run.currentLine()}); };
+    fs.before = [&](Op op, int) { calls.push_back({op, store->run.currentLine()}); };
     store->save();
     fs.before = nullptr;
     EXPECT_EQ(readFamily(), familyOf(edited(v)));
@@ -220,7 +220,8 @@ TEST_F(SaveSafetyTest, KilledAnywhereTheSetStillLoads) {
       }
       // ".Q" goes last: once it is new, so is everything.
       const Family newFamily = familyOf(newSet);
-      if (family[0] == newFamily[0]) {
+      const std::size_t q = familyIndex(kQuestionFile);
+      if (family[q] == newFamily[q]) {
         EXPECT_EQ(family, newFamily);
       }
       Store check(base());
@@ -229,7 +230,7 @@ TEST_F(SaveSafetyTest, KilledAnywhereTheSetStillLoads) {
         const Question old = n <= kThree.size() ? kThree[n - 1] : Question{};
         const Question& now = newSet[n - 1];
         const Question loaded = check.get(static_cast<int>(n));
-        for (int t = 0; t < 7; ++t) {
+        for (std::size_t t = 0; t < kTableCount; ++t) {
           if (old[t] == now[t])
             EXPECT_EQ(loaded[t], old[t]) << "question " << n << " text " << t;
           else

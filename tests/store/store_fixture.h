@@ -1,6 +1,6 @@
 #pragma once
-// A question set with its files, console and run state, for the tests of
-// loading and saving.
+// A question set with its files and a bare run state (no window, no
+// console), for the tests of loading and saving.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,62 +13,96 @@
 #include <string>
 #include <vector>
 
+#include "runtime/run_state.h"
 #include "runtime/string_table.h"
 #include "runtime/string_value.h"
+#include "store/family.h"
 #include "store/file_system.h"
 #include "store/load_save.h"
+#include "store/save_progress.h"
 #include "tests/store/store_test_util.h"
 #include "tests/support/test_support.h"
 
 namespace quorle::test {
 
-inline constexpr const char* kExt[8] = {".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"};
 inline const std::string z = "\x1A";
 
-// The eight files' bytes (nothing for a missing one), ".Q" first.
-using Family = std::array<std::optional<std::string>, 8>;
+// Where the count file stands in a Family.
+inline constexpr std::size_t kCount = familyIndex(kCountFile);
 
-// A question as its seven texts, ".Q" first.
-using Question = std::array<std::string, 7>;
+// The extension of the file with this index (".Q" first).
+inline std::string ext(std::size_t index) { return std::string(kFamily[index].extension); }
+
+// The files' bytes (nothing for a missing one), in the family's order.
+using Family = std::array<std::optional<std::string>, kFamilySize>;
+
+// A question as its texts, one per table file in the family's order.
+using Question = std::array<std::string, kTableCount>;
 
 // The family files of a set of questions and its count, as a save writes them.
 inline Family familyOf(const std::vector<Question>& questions) {
   Family family;
-  for (int t = 0; t < 7; ++t) {
+  for (std::size_t t = 0; t < kTableCount; ++t) {
     std::string bytes;
     for (const Question& q : questions) bytes += q[t] + "\r\n";
-    family[t] = bytes + z;
+    family[familyIndex(*kTableFiles[t])] = bytes + z;
   }
-  family[7] = " " + std::to_string(questions.size()) + "\r\n" + z;
+  family[kCount] = " " + std::to_string(questions.size()) + "\r\n" + z;
   return family;
 }
 
-// One run's question set, files, console and run state, over a base name in
-// a fresh directory. Everything a load or save touches can be made anew.
+// The save's progress as it was told: "S" when the save began, "." for each
+// step begun, "!" once every line was written; with the line of each.
+struct RecordedProgress final : SaveProgress {
+  explicit RecordedProgress(const RunState& r) : run(r) {}
+  void saveBegins() override { note('S'); }
+  void stepBegins() override { note('.'); }
+  void linesWritten() override { note('!'); }
+  void note(char mark) {
+    marks += mark;
+    lines.push_back(run.currentLine());
+  }
+
+  const RunState& run;
+  std::string marks;
+  std::vector<int> lines;
+};
+
+// The progress of a save that came this far.
+inline std::string progress(int dots, bool done = false) {
+  return "S" + std::string(static_cast<std::size_t>(dots), '.') + (done ? "!" : "");
+}
+
+// One run's question set, files and run state, over a base name in a fresh
+// directory. Everything a load or save touches can be made anew. The run
+// state is a bare one unless another is given.
 struct Store {
-  explicit Store(const std::string& base, FileSystem& fs = realFileSystem()) : files(fs) {
-    for (auto* table : set.tables()) createTable(*table, QuestionSet::kHighestIndex);
-    for (int i = 0; i < 8; ++i) names[i] = StringValue(base + kExt[i]);
+  explicit Store(const std::string& base, FileSystem& fs = realFileSystem(),
+                 RunState* runState = nullptr)
+      : names(familyNames(base)), files(fs), run(runState ? *runState : bareRun) {
+    for (auto* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
   }
   void load() { loadQuestionSet(context); }
-  void save() { saveQuestionSet(context); }
+  void save() { saveQuestionSet(context, progress); }
+  void save(SaveProgress& shown) { saveQuestionSet(context, shown); }
   // The failing step's error number and line number (0, 0 when it passed).
   std::pair<int, int> attempt(const std::function<void(Store&)>& step) {
     try {
       step(*this);
     } catch (const Failure& failure) {
-      return {failure.number, rig.run.currentLine()};
+      return {failure.number, run.currentLine()};
     }
     return {0, 0};
   }
   void put(int n, const Question& q) {
-    auto tables = set.tables();
-    for (int t = 0; t < 7; ++t) assignText(tableEntry(*tables[t], n), std::string_view(q[t]));
+    auto tables = familyTables(set);
+    for (std::size_t t = 0; t < kTableCount; ++t)
+      assignText(tableEntry(*tables[t], n), std::string_view(q[t]));
   }
   Question get(int n) {
     Question q;
-    auto tables = set.tables();
-    for (int t = 0; t < 7; ++t) q[t] = tableEntry(*tables[t], n).bytes();
+    auto tables = familyTables(set);
+    for (std::size_t t = 0; t < kTableCount; ++t) q[t] = tableEntry(*tables[t], n).bytes();
     return q;
   }
 
@@ -76,25 +110,27 @@ struct Store {
   FamilyNames names;
   float counter = 0;
   QuestionFiles files;
-  ConsoleRig rig;
-  StorageContext context{set, names, counter, files, rig.console, rig.run};
+  RunState bareRun;
+  RunState& run;
+  RecordedProgress progress{run};
+  StorageContext context{set, names, counter, files, run};
 };
 
 class LoadSaveTest : public ::testing::Test {
  protected:
   std::string base() const { return dir.file("quiz"); }
+  std::string path(std::size_t index) const { return base() + ext(index); }
   void writeFamily(const Family& family) {
-    for (int i = 0; i < 8; ++i) {
-      const std::string path = base() + kExt[i];
+    for (std::size_t i = 0; i < kFamilySize; ++i) {
       if (family[i])
-        writeBytes(path, *family[i]);
+        writeBytes(path(i), *family[i]);
       else
-        ::unlink(path.c_str());
+        ::unlink(path(i).c_str());
     }
   }
   Family readFamily() const {
     Family family;
-    for (int i = 0; i < 8; ++i) family[i] = readBytes(base() + kExt[i]);
+    for (std::size_t i = 0; i < kFamilySize; ++i) family[i] = readBytes(path(i));
     return family;
   }
 
@@ -107,12 +143,5 @@ inline const std::vector<Question> kThree = {
     {sj("なぞなぞ、\"二\"問目 "), sj("①x"), sj("②y"), sj("③z"), "", sj("⑤w"), "5"},
     {"Q3", "1", "2", "3", "4", "5", "3"},
 };
-
-// The progress line of a save that came this far.
-inline std::string progress(int dots, bool done = false) {
-  std::string text = "保存中";
-  for (int i = 0; i < dots; ++i) text += "･";
-  return done ? text + "!" : text;
-}
 
 }  // namespace quorle::test

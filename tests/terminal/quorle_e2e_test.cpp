@@ -13,6 +13,7 @@
 #include <string>
 
 #include "runtime/encoding.h"
+#include "store/family.h"
 #include "tests/support/test_locales.h"
 #include "tests/terminal/tmux_session.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kExtensions[] = {".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"};
 constexpr const char* kTitleLine = "ミルテカ 問題エデッタ for windows ver1.0";
 constexpr const char* kPressAnyKey = "任意のキーを押してください";
 
@@ -86,12 +86,13 @@ class EditorInTmux : public testing::Test {
   }
   // A set written by the editor: one line per question, the end marker.
   void writeSet(const std::string& base, const std::vector<std::vector<std::string>>& questions) {
-    for (int f = 0; f < 7; ++f) {
+    for (std::size_t t = 0; t < kTableCount; ++t) {
       std::string bytes;
-      for (const auto& q : questions) bytes += utf8ToCp932(q[static_cast<std::size_t>(f)]) + "\r\n";
-      writeFile(base + kExtensions[f], bytes + "\x1A");
+      for (const auto& q : questions) bytes += utf8ToCp932(q[t]) + "\r\n";
+      writeFile(base + std::string(kTableFiles[t]->extension), bytes + "\x1A");
     }
-    writeFile(base + ".NO", " " + std::to_string(questions.size()) + "\r\n\x1A");
+    writeFile(base + std::string(kCountFile.extension),
+              " " + std::to_string(questions.size()) + "\r\n\x1A");
   }
 
   std::string dir_;
@@ -318,7 +319,7 @@ class Hangup : public EditorInTmux, public testing::WithParamInterface<int> {};
 TEST_P(Hangup, DuringAWaitEndsTheProgramWithTheFilesIntact) {
   writeSet("quiz", {{"問", "①1", "②2", "③3", "④4", "⑤5", "1"}});
   std::vector<std::string> before;
-  for (const char* e : kExtensions) before.push_back(file(std::string("quiz") + e));
+  for (const FamilyFile& f : kFamily) before.push_back(file("quiz" + std::string(f.extension)));
   startWithName("quiz");
   answer(10, "何問目をエデットしますか? ", "1");
   ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
@@ -327,8 +328,8 @@ TEST_P(Hangup, DuringAWaitEndsTheProgramWithTheFilesIntact) {
   ASSERT_EQ(::kill(pid, GetParam()), 0);
   ASSERT_TRUE(session->waitForExit());
   EXPECT_EQ(session->exitStatus(), 0);
-  for (std::size_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(file(std::string("quiz") + kExtensions[i]), before[i]) << kExtensions[i];
+  for (const FamilyFile& f : kFamily) {
+    EXPECT_EQ(file("quiz" + std::string(f.extension)), before[familyIndex(f)]) << f.extension;
   }
 }
 

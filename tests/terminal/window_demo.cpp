@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
         console.locate(column, row);
         console.beginPrint();
         console.printText(utf8ToCp932(utf8), quorle::PrintSeparator::Adjacent);
-        console.endPrint();
       };
       print(32, 11, "ＢＥＸＬproject");
       print(34, 12, "-presents-");

@@ -1,0 +1,75 @@
+#pragma once
+// What the store's two halves (the file-number operations and the family's
+// replacement) do around the calls of the file-system seam: a call retried
+// when a signal interrupts it, descriptors let go of quietly, names split
+// into directory and file, and the lock a file must be free for before it is
+// removed or replaced.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "store/file_errors.h"
+#include "store/file_system.h"
+
+namespace quorle {
+
+// Makes the call again for as long as it fails with EINTR.
+template <typename Call>
+auto retryOnSignal(Call&& call) -> decltype(call()) {
+  decltype(call()) result;
+  do result = call();
+  while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// open, with the descriptor kept from programs this one starts and from
+// becoming the controlling terminal; retried on EINTR.
+int openFile(FileSystem& fs, const std::string& path, int flags, mode_t mode);
+
+// Closes the descriptor (none when negative) and then removes the file (none
+// when the path is empty), whatever either answers, keeping errno as it was:
+// the caller may be about to report it.
+void closeAndRemoveQuietly(FileSystem& fs, int fd, const std::string& path = {});
+
+// A descriptor not yet handed over: closed, and a new file under `remove`
+// removed, when anything stops the caller before release().
+class PendingDescriptor {
+ public:
+  PendingDescriptor(FileSystem& fs, int fd, std::string remove = {})
+      : fs_(fs), fd_(fd), remove_(std::move(remove)) {}
+  ~PendingDescriptor() {
+    if (fd_ >= 0) closeAndRemoveQuietly(fs_, fd_, remove_);
+  }
+  PendingDescriptor(const PendingDescriptor&) = delete;
+  PendingDescriptor& operator=(const PendingDescriptor&) = delete;
+  int fd() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  FileSystem& fs_;
+  int fd_;
+  std::string remove_;
+};
+
+// The directory part of a name, its trailing "/" kept ("" for none), and
+// the rest.
+std::pair<std::string, std::string> splitName(const std::string& name);
+// The directory part, "." for none.
+std::string directoryOf(const std::string& name);
+
+// The full path of the name (realpath); a refusal is raised as the action's
+// error.
+std::string resolvePath(FileSystem& fs, const std::string& name, FileAction action);
+
+// Takes the exclusive lock a file must be free for before it is removed or
+// replaced: another quorle that has it open refuses that (75). info is what
+// stat gave for the name. Returns the locked descriptor, or -1 where the
+// file cannot be opened to lock it (not readable by us) or the file system
+// keeps no locks.
+int lockForRemoval(FileSystem& fs, const std::string& name, const struct stat& info);
+
+}  // namespace quorle
