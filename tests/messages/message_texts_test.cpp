@@ -220,8 +220,11 @@ TEST(DetailTexts, OnlyTheProgramsOwnFaultsSpeakOfTheDeveloper) {
       EXPECT_NE(text.find("プログラム内部の誤り"), std::string_view::npos) << text;
     }
   }
+  // A cause is always the author's or the files' doing; a text that only
+  // names the file speaks as the number's own text does.
   for (const auto& detail : quorle::messages::detailTexts()) {
-    EXPECT_EQ(detail.utf8.find(developer), std::string_view::npos) << detail.utf8;
+    const bool fault = detail.cause == 0 && isProgramFault(detail.number);
+    EXPECT_EQ(detail.utf8.find(developer) != std::string_view::npos, fault) << detail.utf8;
   }
 }
 
