@@ -84,11 +84,7 @@ std::pmr::string makePrintItem(std::string_view text, PrintSeparator separator, 
 
     std::pmr::string item(memory);
     item.reserve(expanded.size() + kZoneWidth + 4);
-    long startColumn = cursorColumn;
-    if (cursorColumn != 0 && cursorColumn + length > printWidth) {
-      item += "\r\n";
-      startColumn = 0;
-    }
+    if (cursorColumn != 0 && cursorColumn + length > printWidth) item += "\r\n";
     item += expanded;
 
     switch (separator) {
@@ -98,7 +94,10 @@ std::pmr::string makePrintItem(std::string_view text, PrintSeparator separator, 
       case PrintSeparator::Adjacent:
         break;
       case PrintSeparator::NextZone: {
-        long column = startColumn + length;
+        // The zone is measured where the text would end on the cursor's row;
+        // a text that does not end inside that row (it wrapped, or the
+        // line-fit rule moved it down) counts from column 0.
+        long column = cursorColumn + length;
         if (column >= printWidth) column = 0;
         long next = (column / kZoneWidth + 1) * kZoneWidth;
         if (printWidth != 0 && printWidth - next < kZoneWidth) {

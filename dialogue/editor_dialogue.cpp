@@ -115,7 +115,7 @@ void EditorDialogue::startUp() {
   for (const FamilyFile& file : kFamily) {  // [16] to [22]
     if (&file == &kCountFile) continue;      // formed by the reload step
     line(number++);
-    names_[familyIndex(file)] = familyName(baseName_, file);
+    assignText(names_[familyIndex(file)], familyName(baseName_, file));
     boundary();
   }
 }
@@ -124,7 +124,7 @@ void EditorDialogue::reload() {
   const DialogueTexts& t = dialogueTexts();
 
   line(kCountNameLine);
-  names_[familyIndex(kCountFile)] = familyName(baseName_, kCountFile);
+  assignText(names_[familyIndex(kCountFile)], familyName(baseName_, kCountFile));
   boundary();
 
   line(24);  // 2 statements
@@ -180,7 +180,7 @@ void EditorDialogue::editQuestion() {
   for (std::size_t i = 0; i < choices.size(); ++i) {  // [93] to [97]
     line(number++);
     StringValue& choice = entry(*choices[i]);
-    choice = concatText(StringValue(t.choiceMarks[i]), choice);
+    assignText(choice, concatText(t.choiceMarks[i], choice));
     boundary();
   }
 
@@ -304,7 +304,7 @@ bool EditorDialogue::askYesNo(std::string_view question, int drainLine) {
   // time round).
   line(lineOf(0));
   for (;;) {
-    lastKey_ = console_.inkey();
+    assignText(lastKey_, console_.inkey());
     boundary();
     const bool more = !lastKey_.empty();
     boundary();
@@ -319,7 +319,7 @@ bool EditorDialogue::askYesNo(std::string_view question, int drainLine) {
   // reach the queue through the boundaries' message handling.
   for (;;) {
     line(lineOf(2));
-    lastKey_ = console_.inkey();
+    assignText(lastKey_, console_.inkey());
     awaitKeyBeforeCheck();
     boundary();
 

@@ -43,8 +43,9 @@ std::span<const DetailText> detailTexts();
 // The message for a failure in CP932, at most `limit` bytes, never a
 // character cut in half: with a subject, a text of the number and cause that
 // names it (the subject shortened with "…" where the whole would not fit);
-// else one of the number and cause without it; else the number's own text.
-// Nothing when there is none of these.
+// else one of the number and cause without it; else, with a subject, one of
+// the number that names it; else the number's own text. Nothing when there
+// is none of these.
 std::optional<std::string> composeMessage(int number, int cause, std::string_view subject,
                                           std::size_t limit);
 

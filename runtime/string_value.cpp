@@ -113,19 +113,31 @@ StringValue::~StringValue() {
 // ---------------------------------------------------------------------------
 // Operations
 
-StringValue concatText(const StringValue& a, const StringValue& b) {
+namespace {
+
+StringValue joined(std::string_view a, std::string_view b) {
   const std::size_t length = a.size() + b.size();
   if (length > StringValue::kMaxLength) raiseError(kErrorStringTooLong);
-  std::string joined;
+  std::string bytes;
   try {
-    joined.reserve(length);
+    bytes.reserve(length);
   } catch (const std::bad_alloc&) {
     raiseError(kErrorOutOfMemory);
   }
-  joined.append(a.view());
-  joined.append(b.view());
-  return StringValue::fromBytes(std::move(joined));
+  bytes.append(a);
+  bytes.append(b);
+  return StringValue::fromBytes(std::move(bytes));
 }
+
+}  // namespace
+
+StringValue concatText(const StringValue& a, const StringValue& b) {
+  return joined(a.view(), b.view());
+}
+
+StringValue concatText(std::string_view a, const StringValue& b) { return joined(a, b.view()); }
+
+StringValue concatText(const StringValue& a, std::string_view b) { return joined(a.view(), b); }
 
 bool textEquals(const StringValue& a, const StringValue& b) noexcept {
   return a.view() == b.view();

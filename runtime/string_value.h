@@ -100,6 +100,10 @@ class StringValue {
 
 // a followed by b: error 15 when the result would pass 32767 bytes.
 StringValue concatText(const StringValue& a, const StringValue& b);
+// The same with a constant of the program (a mark, an extension) for one
+// side: a constant is no value of the space, only the result is charged.
+StringValue concatText(std::string_view a, const StringValue& b);
+StringValue concatText(const StringValue& a, std::string_view b);
 // Byte-exact equality.
 bool textEquals(const StringValue& a, const StringValue& b) noexcept;
 bool textEquals(const StringValue& a, std::string_view b) noexcept;
@@ -109,7 +113,9 @@ void assignText(StringValue& target, std::string_view source);
 // The same for an intermediate result that is used up by the assignment: the
 // space is charged exactly as for a copy (the new value while the source
 // still counts, then both the source and the old value orphaned), but the
-// bytes move instead of being copied.
+// bytes move instead of being copied. Storing a result (concatText, inkey,
+// a formed name) goes through here, never through a move assignment, which
+// hands the charge over and so charges less than the copy.
 void assignText(StringValue& target, StringValue&& source);
 
 }  // namespace quorle

@@ -5,7 +5,7 @@
 namespace quorle {
 
 StringValue familyName(const StringValue& base, const FamilyFile& file) {
-  return concatText(base, StringValue(file.extension));
+  return concatText(base, file.extension);
 }
 
 FamilyNames familyNames(std::string_view base) {

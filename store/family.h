@@ -158,8 +158,8 @@ inline std::array<StringTable*, kTableCount> familyTables(QuestionSet& set) {
 // The names of the family's files, in the order of the table.
 using FamilyNames = std::array<StringValue, kFamilySize>;
 
-// One name as the editor forms it: the base name and the extension, each a
-// value, joined into a third.
+// One name as the editor forms it: the base name followed by the extension,
+// a new value (the extension is a constant, no value of its own).
 StringValue familyName(const StringValue& base, const FamilyFile& file);
 
 // Every name, each made as one value from the base name (a tool's or a

@@ -85,7 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"NextZoneAfterATextThatFilledTheRow", 0, {{k80, S::NextZone}}, {k80, ""}, 14,
                   1},
         PrintCase{"NextZoneNearTheEndEndsTheLine", 60, {{"x", S::NextZone}},
-                  {repeat(' ', 60) + "x", ""}, 0, 1}),
+                  {repeat(' ', 60) + "x", ""}, 0, 1},
+        // The zone counts from the cursor column plus the text while that
+        // stays inside the line...
+        PrintCase{"NextZoneCountsFromTheCursorColumnPlusTheText", 10,
+                  {{repeat('m', 20), S::NextZone}}, {repeat(' ', 10) + repeat('m', 20)}, 42, 0},
+        // ...and from column 0 once it does not: the item moved to the next
+        // row, but its zone is a full 14 blanks, not the rest of the zone the
+        // text ends in there.
+        PrintCase{"NextZoneAfterALineFitBreakCountsFromColumnZero", 70,
+                  {{repeat('n', 20), S::NextZone}}, {"", repeat('n', 20)}, 34, 1}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
 
 TEST(PrintNumber, NumbersHaveTheirSignPlaceAndOneBlankBehind) {

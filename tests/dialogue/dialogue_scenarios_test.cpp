@@ -8,11 +8,14 @@
 
 #include "platform/key_codes.h"
 #include "runtime/encoding.h"
+#include "runtime/message_library.h"
 #include "tests/dialogue/dialogue_script.h"
 #include "tests/support/test_support.h"
 
 namespace quorle::testing {
 namespace {
+
+const std::filesystem::path kMessagesLibrary = QUORLE_TEST_MESSAGES_LIBRARY;
 
 std::string repeat(std::string_view text, int n) {
   std::string out;
@@ -412,6 +415,32 @@ TEST_F(Dialogue, QuestionFileOf301LinesFailsAtLine47WithError9) {
   EXPECT_EQ(run.errorNumber(), 9);
   EXPECT_EQ(run.errorLine(), 47);
   EXPECT_EQ(readFamily("quiz"), before);
+}
+
+// A base name with a "(...)" part: the first open of the set fails, and the
+// message line says in the author's terms what cannot stand in the name.
+// Disabled until the file checks give this failure its cause and the file's
+// name; the report shows the number's own text until then.
+TEST_F(Dialogue, DISABLED_AnOptionInTheBaseNameIsReportedInTheAuthorsTerms) {
+  MessageLibrary library({kMessagesLibrary});
+  run.setMessages(&library);
+  startWith("x(3)");
+  window.atNextWait("the report", [this] {
+    EXPECT_EQ(run.currentLine(), 27);
+    EXPECT_EQ(screenRow(console, 2), "QUORLE [27行]:エラー[51]") << screenDump(console);
+    // The message is longer than a row: the console wraps it onto the next.
+    EXPECT_EQ(screenRow(console, 3) + screenRow(console, 4),
+              "「x(3).Q」：ファイル名に「(...)」は書けません。かっこの部分を取った名前を入力して"
+              "ください。")
+        << screenDump(console);
+    EXPECT_EQ(screenRow(console, 5), kPressAnyKey) << screenDump(console);
+  });
+  window.press("x");
+
+  EXPECT_EQ(runDialogue(), RunState::kExitFailure);
+  EXPECT_EQ(run.errorNumber(), 51);
+  EXPECT_EQ(run.errorLine(), 27);
+  EXPECT_FALSE(std::filesystem::exists("x(3).Q"));
 }
 
 TEST_F(Dialogue, CtrlCAtAYesNoQuestionBreaksAtTheLineJustFinished) {

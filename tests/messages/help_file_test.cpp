@@ -8,6 +8,7 @@
 
 #include "console/help_file.h"
 #include "runtime/encoding.h"
+#include "tests/messages/raisable_errors.h"
 #include "tests/messages/test_paths.h"
 
 namespace {
@@ -134,8 +135,7 @@ TEST(ShippedHelpFile, HasATopicForEveryRaisableError) {
   constexpr std::size_t kViewerColumns = 72;
   constexpr int kViewerLines = 18;
   HelpFile help({quorle::testing::kShippedHelpFile});
-  for (int number : {5, 6, 7, 9, 10, 15, 27, 51, 52, 53, 54, 55, 57, 63, 65, 66, 67, 71, 72, 73,
-                     75, 82, 89, 1000}) {
+  for (int number : quorle::testing::kRaisableErrors) {
     SCOPED_TRACE(number);
     auto topic = help.helpTopic(number);
     ASSERT_TRUE(topic);

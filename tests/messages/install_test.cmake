@@ -57,7 +57,7 @@ execute_process(COMMAND ${probe} WORKING_DIRECTORY ${cwd}
 if(NOT rc EQUAL 0)
   fail("the probe failed (${rc}): ${err}")
 endif()
-set(want "message:ファイルに書き込めません。読み取り専用か、別のプログラムが使っています。\nhelp:エラー 75：ファイルに書き込めません\n")
+set(want "message:ファイルを読み書きできません。許可を確かめ、同じ問題集を開いているほかのプログラムを終了してください。\nhelp:エラー 75：ファイルを読み書きできません\n")
 if(NOT out STREQUAL want)
   fail("the installed program does not find its files:\n${out}\nwanted:\n${want}")
 endif()

@@ -22,7 +22,8 @@ using quorle::testing::kPlantedLibrary;
 using quorle::testing::ScratchDir;
 
 const std::string kAccessDenied =
-    quorle::utf8ToCp932("ファイルに書き込めません。読み取り専用か、別のプログラムが使っています。");
+    quorle::utf8ToCp932("ファイルを読み書きできません。許可を確かめ、同じ問題集を開いているほかの"
+                        "プログラムを終了してください。");
 
 TEST(MessageLibrary, RealLibraryGivesTheMessage) {
   MessageLibrary library({kMessagesLibrary});

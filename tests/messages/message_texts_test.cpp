@@ -3,23 +3,24 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "messages/error_texts.h"
 #include "runtime/failure.h"
 #include "runtime/encoding.h"
+#include "tests/messages/raisable_errors.h"
 #include "tests/messages/test_paths.h"
 
 namespace {
 
 using quorle::messages::kMaxMessageBytes;
+using quorle::testing::kProgramFaultErrors;
+using quorle::testing::kRaisableErrors;
 using Lookup = int (*)(void*, int, char*, std::size_t);
-
-// Every error number quorle can raise.
-constexpr int kRaisable[] = {5,  6,  7,  9,  10, 15, 27, 51, 52, 53, 54, 55,
-                             57, 63, 65, 66, 67, 71, 72, 73, 75, 82, 89, 1000};
 
 class LookupFunction : public ::testing::Test {
  protected:
@@ -43,7 +44,7 @@ class LookupFunction : public ::testing::Test {
 };
 
 TEST_F(LookupFunction, EveryRaisableNumberHasATextThatFits) {
-  for (int number : kRaisable) {
+  for (int number : kRaisableErrors) {
     SCOPED_TRACE(number);
     auto utf8 = quorle::messages::findErrorText(number);
     ASSERT_TRUE(utf8);
@@ -61,7 +62,8 @@ TEST_F(LookupFunction, AccessDeniedSpeaksToTheQuizAuthor) {
   std::array<char, 300> buffer;
   ASSERT_NE(call(75, 126, buffer), 0);
   EXPECT_EQ(quorle::cp932ToUtf8(buffer.data()),
-            "ファイルに書き込めません。読み取り専用か、別のプログラムが使っています。");
+            "ファイルを読み書きできません。許可を確かめ、同じ問題集を開いているほかのプログラムを"
+            "終了してください。");
 }
 
 TEST_F(LookupFunction, NumberWithoutTextGivesZeroAndAnEmptyBuffer) {
@@ -115,9 +117,9 @@ TEST(DetailTexts, EveryCauseHasATextWithAndWithoutTheName) {
       {75, FailureCause::SameFile},           {51, FailureCause::OptionInName},
       {5, FailureCause::MalformedParentheses},
   };
-  const std::string plain = quorle::utf8ToCp932(*quorle::messages::findErrorText(75));
   for (auto [number, cause] : raised) {
     SCOPED_TRACE(static_cast<int>(cause));
+    const std::string plain = quorle::utf8ToCp932(*quorle::messages::findErrorText(number));
     auto without = quorle::messages::composeMessage(number, static_cast<int>(cause), "",
                                                     kMaxMessageBytes);
     auto with = quorle::messages::composeMessage(number, static_cast<int>(cause), "quiz.S1",
@@ -145,12 +147,114 @@ TEST(DetailTexts, ALongNameIsShortenedSoTheReasonStillFits) {
   EXPECT_NE(utf8.find("本物のファイルにしてください。"), std::string::npos) << utf8;
 }
 
-// Without a text of its own a cause, or a name, gives the number's message.
-TEST(DetailTexts, WithoutATextOfItsOwnTheNumbersMessageIsGiven) {
-  const std::string plain63 = quorle::utf8ToCp932(*quorle::messages::findErrorText(63));
-  EXPECT_EQ(quorle::messages::composeMessage(63, 0, "quiz.Q", kMaxMessageBytes), plain63);
-  EXPECT_EQ(quorle::messages::composeMessage(63, 2, "", kMaxMessageBytes), plain63);
-  EXPECT_EQ(quorle::messages::composeMessage(8, 0, "quiz.Q", kMaxMessageBytes), std::nullopt);
+// The most telling text there is: why and which file; why; which file; the
+// number's own text.
+TEST(DetailTexts, TheMostTellingTextIsGiven) {
+  using quorle::utf8ToCp932;
+  const auto plain = [](int n) { return utf8ToCp932(*quorle::messages::findErrorText(n)); };
+  const std::string quizQ = "quiz.Q";
+  struct Case {
+    int number, cause;
+    std::string subject;
+    std::size_t limit;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      // A number with no text about a name: its own text.
+      {82, 0, quizQ, kMaxMessageBytes, plain(82)},
+      // A cause that has no text for this number, without and with a name.
+      {63, 2, "", kMaxMessageBytes, plain(63)},
+      {63, 2, quizQ, kMaxMessageBytes,
+       utf8ToCp932("「quiz.Q」が見つかりません。作業中に消されていないか確かめて、もう一度起動"
+                   "してください。")},
+      {63, 0, quizQ, kMaxMessageBytes,
+       utf8ToCp932("「quiz.Q」が見つかりません。作業中に消されていないか確かめて、もう一度起動"
+                   "してください。")},
+      // A cause with a text: why, before which file.
+      {75, 1, "", kMaxMessageBytes,
+       utf8ToCp932("問題ファイルがシンボリックリンクです。リンクはたどりません。本物のファイルに"
+                   "してください。")},
+      {75, 99, "q.S1", kMaxMessageBytes,
+       utf8ToCp932("「q.S1」を読み書きできません。許可を確かめ、同じ問題集を開いたほかのプログラ"
+                   "ムを終了してください。")},
+      // No room for the text with the name, not even shortened: the text
+      // without it, cut between characters.
+      {75, 1, quizQ, 21, utf8ToCp932("問題ファイルがシンボ")},
+      {8, 0, quizQ, kMaxMessageBytes, std::nullopt},
+      {8, 4, "", kMaxMessageBytes, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.number << "/" << c.cause << " " << c.subject);
+    EXPECT_EQ(quorle::messages::composeMessage(c.number, c.cause, c.subject, c.limit), c.expected);
+  }
+}
+
+// A name of 30 bytes fits whole into every text that names the subject.
+TEST(DetailTexts, TextsWithTheNameLeaveRoomForIt) {
+  const std::string name = "sets/2024/spring-quiz-final.S1";
+  ASSERT_EQ(name.size(), 30u);
+  for (const auto& text : quorle::messages::detailTexts()) {
+    if (text.utf8.find(quorle::messages::kNamePlaceholder) == std::string_view::npos) continue;
+    SCOPED_TRACE(text.utf8);
+    auto message = quorle::messages::composeMessage(text.number, text.cause, name, kMaxMessageBytes);
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find(quorle::utf8ToCp932("「" + name + "」")), std::string::npos)
+        << quorle::cp932ToUtf8(*message);
+  }
+}
+
+// What the author caused never sends them to the developer: only the
+// program's own faults do, and those say it is one.
+TEST(DetailTexts, OnlyTheProgramsOwnFaultsSpeakOfTheDeveloper) {
+  const std::string developer = "開発者";
+  const auto isProgramFault = [](int n) {
+    return std::find(std::begin(kProgramFaultErrors), std::end(kProgramFaultErrors), n) !=
+           std::end(kProgramFaultErrors);
+  };
+  for (int number : kRaisableErrors) {
+    const auto found = quorle::messages::findErrorText(number);
+    ASSERT_TRUE(found) << number;
+    const std::string_view text = *found;
+    EXPECT_EQ(text.find(developer) != std::string_view::npos, isProgramFault(number)) << text;
+    if (isProgramFault(number)) {
+      EXPECT_NE(text.find("プログラム内部の誤り"), std::string_view::npos) << text;
+    }
+  }
+  // A cause is always the author's or the files' doing; a text that only
+  // names the file speaks as the number's own text does.
+  for (const auto& detail : quorle::messages::detailTexts()) {
+    const bool fault = detail.cause == 0 && isProgramFault(detail.number);
+    EXPECT_EQ(detail.utf8.find(developer) != std::string_view::npos, fault) << detail.utf8;
+  }
+}
+
+// Every text with the name has its counterpart without it: the cause's own
+// text, or for a failure with no cause the number's text.
+TEST(DetailTexts, EveryTextWithTheNameHasOneWithout) {
+  for (const auto& named : quorle::messages::detailTexts()) {
+    if (named.utf8.find(quorle::messages::kNamePlaceholder) == std::string_view::npos) continue;
+    SCOPED_TRACE(named.utf8);
+    if (named.cause == 0) {
+      EXPECT_TRUE(quorle::messages::findErrorText(named.number));
+      continue;
+    }
+    const auto& all = quorle::messages::detailTexts();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const auto& d) {
+      return d.number == named.number && d.cause == named.cause &&
+             d.utf8.find(quorle::messages::kNamePlaceholder) == std::string_view::npos;
+    }));
+  }
+}
+
+// A base name with "(3)" in it: the parentheses are named as what cannot
+// stand in a name, with the file as typed, never as a fault of the program.
+TEST(DetailTexts, AnOptionInANameSaysTheParenthesesCannotStandThere) {
+  const auto text = quorle::messages::composeMessage(
+      51, static_cast<int>(quorle::FailureCause::OptionInName), "x(3).Q", kMaxMessageBytes);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(quorle::cp932ToUtf8(*text),
+            "「x(3).Q」：ファイル名に「(...)」は書けません。かっこの部分を取った名前を入力して"
+            "ください。");
 }
 
 TEST(MessageTexts, FittingLengthKeepsDoubleByteCharactersWhole) {

@@ -207,6 +207,25 @@ TEST_F(StringSpaceTest, IntermediateResultsCountWhileTheyLive) {
   EXPECT_EQ(target.bytes(), mark.bytes() + choice.bytes());
 }
 
+// A constant of the program (a choice mark, an extension) joined to a value
+// is no value of the space: only the result is charged.
+TEST_F(StringSpaceTest, AConstantJoinedToAValueChargesOnlyTheResult) {
+  const std::string mark = utf8ToCp932("①");
+  const StringValue choice(bytesOf(20));
+  const StringValue front = concatText(mark, choice);
+  EXPECT_EQ(space().owned(), (20 + 8) + (22 + 8U));
+  const StringValue back = concatText(choice, std::string_view(".S1"));
+  EXPECT_EQ(space().owned(), (20 + 8) + (22 + 8) + (23 + 8U));
+  EXPECT_EQ(front.bytes(), mark + choice.bytes());
+  EXPECT_EQ(back.bytes(), choice.bytes() + ".S1");
+
+  StringSpace::Scope scope;
+  const StringValue longest(bytesOf(32766));
+  EXPECT_FAILURE(15, concatText(mark, longest));
+  EXPECT_FAILURE(15, concatText(longest, mark));
+  EXPECT_EQ(scope.space().owned(), 32766 + 8U) << "nothing is made";
+}
+
 TEST_F(StringSpaceTest, ValuesOverTheLengthLimitFailWith15) {
   EXPECT_FAILURE(15, StringValue(bytesOf(StringValue::kMaxLength + 1)));
   EXPECT_FAILURE(15, StringValue::fromBytes(bytesOf(StringValue::kMaxLength + 1)));
