@@ -73,10 +73,12 @@ TEST_F(LoadSaveTest, JapaneseNamesFollowTheLocaleOnDisk) {
       ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr);
       TempDir where;
       const std::string typed = sj(where.path() + "/" + name);
-      Store store(typed);
-      store.load();
-      store.put(1, {sj("問題"), "a", "b", "c", "d", "e", "1"});
-      store.save();
+      {
+        Store store(typed);
+        store.load();
+        store.put(1, {sj("問題"), "a", "b", "c", "d", "e", "1"});
+        store.save();
+      }  // the set let go of, as at the end of the program
       const std::string onDisk = c.converted ? where.path() + "/" + name : typed;
       EXPECT_EQ(readBytes(onDisk + ".Q"), sj("問題") + "\r\n" + z);
       EXPECT_EQ(readBytes(onDisk + ".NO"), " 1\r\n" + z);

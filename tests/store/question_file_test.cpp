@@ -16,6 +16,7 @@
 
 #include "runtime/string_value.h"
 #include "store/question_file.h"
+#include "store/save_names.h"
 #include "tests/store/faulty_file_system.h"
 #include "tests/store/store_test_util.h"
 
@@ -371,6 +372,11 @@ TEST_F(QuestionFileTest, PermissionsAndSpecialFiles) {
 // ---------------------------------------------------------------------------
 // Sharing with other quorles
 
+// Another quorle appending to a file keeps every other one from appending to
+// it, deleting it or replacing it; readers keep only a deletion out, and are
+// kept out by nothing: they read while others append, and a save's checks
+// do not wait for them. (Two editors of one set are kept apart by the set's
+// hold: SetHoldTest.)
 TEST_F(QuestionFileTest, SecondOwnerIsRefusedWhileTheFirstHoldsTheFile) {
   enum class Use { Append, Read, Replace, Delete };
   struct Case {
@@ -379,11 +385,11 @@ TEST_F(QuestionFileTest, SecondOwnerIsRefusedWhileTheFirstHoldsTheFile) {
     int error;
   };
   const std::vector<Case> cases = {
-      {Use::Append, Use::Append, 75}, {Use::Append, Use::Read, 75},
-      {Use::Read, Use::Append, 75},   {Use::Read, Use::Read, 0},
-      {Use::Read, Use::Replace, 75},  {Use::Read, Use::Delete, 75},
-      {Use::Replace, Use::Read, 75},  {Use::Replace, Use::Append, 75},
-      {Use::Replace, Use::Replace, 75},
+      {Use::Append, Use::Append, 75}, {Use::Append, Use::Read, 0},
+      {Use::Read, Use::Append, 0},    {Use::Read, Use::Read, 0},
+      {Use::Read, Use::Replace, 0},   {Use::Read, Use::Delete, 75},
+      {Use::Append, Use::Replace, 75}, {Use::Append, Use::Delete, 75},
+      {Use::Replace, Use::Read, 0},
   };
   const std::string path = dir.file("s.Q");
   auto use = [&](QuestionFiles& files, Use how) {
@@ -400,10 +406,16 @@ TEST_F(QuestionFileTest, SecondOwnerIsRefusedWhileTheFirstHoldsTheFile) {
     QuestionFiles first;
     QuestionFiles second;
     use(first, c.first);
-    EXPECT_EQ(errorOf([&] { use(second, c.second); }), c.error);
+    const std::optional<Failure> failure = test::failureOf([&] { use(second, c.second); });
+    EXPECT_EQ(failure ? failure->number : 0, c.error);
+    if (failure) {
+      EXPECT_EQ(failure->cause, FailureCause::SetOpenElsewhere);
+      EXPECT_EQ(failure->subject, path);
+    }
     second.closeAll();
     first.closeAll();
     // Free again once the first has closed.
+    writeBytes(path, "q\r\n\x1A");
     EXPECT_EQ(errorOf([&] { use(second, c.second); }), 0);
     second.closeAll();
   }
@@ -541,7 +553,10 @@ TEST_F(QuestionFileTest, ANewNameGetsThePermissionsOfAnyNewFile) {
 // another one tried, up to 64 in all.
 TEST_F(QuestionFileTest, TakenTemporaryNamesAreLeftAloneAndOthersTried) {
   const std::string path = dir.file("t.Q");
-  const std::string taken = dir.file(".t.Q.quorle-AAAAAA");
+  // The set's hidden name with this random part, without the directory.
+  auto hidden = [&](const char* random) {
+    return SaveNames::forQuestionFile(path).temporary(random).substr(dir.path().size() + 1);
+  };
   struct Case {
     const char* what;
     std::vector<std::string> suffixes;
@@ -550,10 +565,10 @@ TEST_F(QuestionFileTest, TakenTemporaryNamesAreLeftAloneAndOthersTried) {
     int error;              // of openReplacement
   };
   const std::vector<Case> cases = {
-      {"the new file's name", {"AAAAAA", "BBBBBB"}, {}, ".t.Q.quorle-AAAAAA", 0},
-      {"every name tried", std::vector<std::string>(64, "AAAAAA"), {}, ".t.Q.quorle-AAAAAA", 27},
+      {"the new file's name", {"AAAAAA", "BBBBBB"}, {}, hidden("AAAAAA"), 0},
+      {"every name tried", std::vector<std::string>(64, "AAAAAA"), {}, hidden("AAAAAA"), 27},
       {"the old file's second name, without swapping", {"BBBBBB", "CCCCCC", "DDDDDD"},
-       {{Op::Exchange, EINVAL}}, ".t.Q.quorle-BBBBBB.oldCCCCCC", 0},
+       {{Op::Exchange, EINVAL}}, hidden("CCCCCC"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
