@@ -265,6 +265,80 @@ TEST_F(LoadSaveTest, LoadFailures) {
   }
 }
 
+// A family name that is a symbolic link, or a second name of a file that
+// is in the set already, is refused at its own open, before anything is
+// written there: a load never appends to a file outside the set, never
+// creates one where a link points, and never shows a set that its save
+// could not write back. (A directory part that is a link is the user's own
+// path: it is followed.)
+TEST_F(LoadSaveTest, NamesThatAreLinksOrSecondNamesOfOneFileAreRefused) {
+  const std::string b = base();
+  TempDir elsewhere;
+  const std::string outside = elsewhere.file("notes.txt");
+  const std::string dangling = elsewhere.file("made-by-quorle");
+  ASSERT_EQ(::mkdir(elsewhere.file("real").c_str(), 0777), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;  // after the set is written
+    std::pair<int, int> failure;
+    FailureCause cause;
+    std::size_t subject;  // the family file the failure names
+  };
+  auto replaceWithLink = [&](std::size_t i, const std::string& target) {
+    ::unlink(path(i).c_str());
+    ASSERT_EQ(::symlink(target.c_str(), path(i).c_str()), 0);
+  };
+  auto replaceWithHardLink = [&](std::size_t i, std::size_t of) {
+    ::unlink(path(i).c_str());
+    ASSERT_EQ(::link(path(of).c_str(), path(i).c_str()), 0);
+  };
+  const std::vector<Case> cases = {
+      {".S1 a link to a file outside the set", [&] { replaceWithLink(1, outside); }, {75, 28},
+       FailureCause::SymbolicLink, 1},
+      {".Q a link to nothing", [&] { replaceWithLink(0, dangling); }, {75, 27},
+       FailureCause::SymbolicLink, 0},
+      {".NO a link to nothing", [&] { replaceWithLink(kCount, dangling); }, {75, 34},
+       FailureCause::SymbolicLink, kCount},
+      {".A a link to a directory", [&] { replaceWithLink(6, elsewhere.file("real")); }, {75, 33},
+       FailureCause::SymbolicLink, 6},
+      {".S1 a second name of .Q", [&] { replaceWithHardLink(1, 0); }, {75, 28},
+       FailureCause::SameFile, 1},
+      {".NO a second name of .S3", [&] { replaceWithHardLink(kCount, 4); }, {75, 34},
+       FailureCause::SameFile, kCount},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(outside, "someone else's, no end marker");
+    ::unlink(dangling.c_str());
+    writeFamily(familyOf(kThree));
+    c.prepare();
+    const Family before = readFamily();
+    {
+      Store store(b);
+      EXPECT_EQ(store.attempt([](Store& s) { s.load(); }), c.failure);
+      ASSERT_TRUE(store.failure);
+      EXPECT_EQ(store.failure->cause, c.cause);
+      EXPECT_EQ(store.failure->subject, path(c.subject));
+    }
+    // Nothing was written through a link, nor created where one points.
+    EXPECT_EQ(readBytes(outside), "someone else's, no end marker");
+    EXPECT_FALSE(readBytes(dangling));
+    EXPECT_EQ(readFamily(), before);
+    for (std::size_t i = 0; i < kFamilySize; ++i) ::unlink(path(i).c_str());
+  }
+
+  // Through a directory that is a link, the set loads and saves.
+  const std::string linkedDir = dir.file("linked");
+  ASSERT_EQ(::symlink(elsewhere.file("real").c_str(), linkedDir.c_str()), 0);
+  {
+    Store store(linkedDir + "/quiz");
+    EXPECT_EQ(store.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+    store.put(1, kThree[0]);
+    EXPECT_EQ(store.attempt([](Store& s) { s.save(); }), std::make_pair(0, 0));
+  }
+  EXPECT_EQ(readBytes(elsewhere.file("real/quiz.Q")), "ABC\r\n" + z);
+}
+
 TEST_F(LoadSaveTest, ReportOfA301QuestionSet) {
   std::vector<Question> many(301, Question{"q", "1", "2", "3", "4", "5", "a"});
   writeFamily(familyOf(many));
