@@ -90,6 +90,36 @@ TEST_F(LoadSaveTest, JapaneseNamesFollowTheLocaleOnDisk) {
   }
 }
 
+// The hidden names a save writes under do not grow with the set's name:
+// the longest name the file system takes for a family file saves as well as
+// it loads. 84 half-width katakana are 84 bytes as typed, 252 in UTF-8:
+// "NAME.S1" and "NAME.NO" are 255 bytes on disk, the most a name may have.
+TEST_F(LoadSaveTest, TheLongestNameThatLoadsAlsoSaves) {
+  struct LocaleGuard {
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
+  } guard;
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  std::string name;
+  for (int i = 0; i < 84; ++i) name += "ｶ";
+  ASSERT_EQ(name.size() + std::string(".S1").size(), 255u);
+  const std::string typed = sj(dir.path() + "/" + name);
+  ASSERT_LT(typed.size() + 3, 128u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Store store(typed);
+    EXPECT_EQ(store.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+    store.put(round + 1, kThree[static_cast<std::size_t>(round)]);
+    EXPECT_EQ(store.attempt([](Store& s) { s.save(); }), std::make_pair(0, 0));
+  }
+  EXPECT_EQ(readBytes(dir.path() + "/" + name + ".Q"), "ABC\r\n" + kThree[1][0] + "\r\n" + z);
+  EXPECT_EQ(readBytes(dir.path() + "/" + name + ".NO"), " 2\r\n" + z);
+  EXPECT_EQ(test::snapshot(dir.path()).size(), kFamilySize);
+  Store again(typed);
+  again.load();
+  EXPECT_EQ(again.get(2), kThree[1]);
+}
+
 TEST_F(LoadSaveTest, LoadReadsWhatASaveWrote) {
   writeFamily(familyOf(kThree));
   Store store(base());
