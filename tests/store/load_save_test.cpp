@@ -484,6 +484,72 @@ TEST_F(LoadSaveTest, SaveFailuresLeaveTheOldSet) {
   }
 }
 
+// A save never leaves a set that its own next load refuses: a file made
+// read-only (to its owner) after the load is refused at its check step,
+// before anything is replaced; any other permissions are kept as they are.
+// Run as an unprivileged owner of the files (root may write any file).
+TEST_F(LoadSaveTest, ASaveKeepsPermissionsButRefusesAFileThatItsNextLoadCouldNotOpen) {
+  struct Case {
+    const char* what;
+    std::size_t file;
+    mode_t mode;                  // given to it between the load and the save
+    std::pair<int, int> failure;  // of the save
+  };
+  const std::vector<Case> cases = {
+      {".S2 read-only", 2, 0444, {75, 101}},
+      {".S2 read-only to its owner alone", 2, 0400, {75, 101}},
+      {".Q read-only", 0, 0444, {75, 99}},
+      {".NO read-only", kCount, 0444, {75, 105}},
+      {".A readable by others", 6, 0604, {0, 0}},
+      {".S1 writable by the group", 1, 0660, {0, 0}},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFamily(familyOf(kThree));
+    for (std::size_t i = 0; i < kFamilySize; ++i) {
+      ::chmod(path(i).c_str(), 0644);
+      if (root) {
+        ASSERT_EQ(::chown(path(i).c_str(), 65534, 65534), 0);
+      }
+    }
+    if (root) {
+      ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    }
+    Family expected = familyOf(kThree);
+    if (c.failure.first == 0) {
+      std::vector<Question> edited = kThree;
+      edited[1] = kThree[0];
+      expected = familyOf(edited);
+    }
+    // The child tells in its exit code whether the save failed as expected
+    // (number, line, cause, name) and the next load then passed.
+    const int code = errorAsNobody([&] {
+      Store store(base());
+      store.load();
+      ::chmod(path(c.file).c_str(), c.mode);
+      store.put(2, kThree[0]);
+      bool ok = store.attempt([](Store& s) { s.save(); }) == c.failure;
+      if (c.failure.first != 0) {
+        ok = ok && store.failure && store.failure->cause == FailureCause::ReadOnly &&
+             store.failure->subject == path(c.file);
+        ::chmod(path(c.file).c_str(), 0644);
+      }
+      ok = ok && store.attempt([](Store& s) { s.load(); }) == std::make_pair(0, 0);
+      raiseError(ok ? 1 : 2);
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(readFamily(), expected);
+    for (std::size_t i = 0; i < kFamilySize; ++i) {
+      struct stat info;
+      ASSERT_EQ(::stat(path(i).c_str(), &info), 0);
+      const mode_t mode = i == c.file && c.failure.first == 0 ? c.mode : 0644;
+      EXPECT_EQ(info.st_mode & 07777, mode) << ext(i);
+    }
+    EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
+  }
+}
+
 TEST_F(LoadSaveTest, SaveInAReadOnlyDirectoryKeepsTheOldSet) {
   writeFamily(familyOf(kThree));
   for (std::size_t i = 0; i < kFamilySize; ++i) ::chmod(path(i).c_str(), 0666);
