@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "store/save_names.h"
 #include "tests/store/faulty_file_system.h"
 #include "tests/store/store_test_util.h"
+#include "tests/support/test_support.h"
 
 namespace quorle {
 namespace {
@@ -218,6 +220,85 @@ TEST_F(QuestionFileTest, OpeningChecksInOrder) {
       files.closeAll();
       ::unlink((base + "no-such-file.Q").c_str());
     }
+  }
+}
+
+// Every failure names the file it concerns as it was typed (CP932, also
+// where the name on disk is UTF-8): the name handed to the operation, or
+// the open file's name; and the name checks say why.
+TEST_F(QuestionFileTest, FailuresNameTheFileAndSayWhy) {
+  struct LocaleGuard {
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
+  } guard;
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  const std::string base = dir.file("");
+  const std::string longName = base + std::string(128 - base.size(), 'n');
+  const std::string atEnd = dir.file("end.S1");
+  const std::string appending = dir.file("w.Q");
+  const std::string japanese = sj(dir.file("なぞ.Q"));
+  writeBytes(atEnd, "\x1A");
+  struct Case {
+    const char* what;
+    std::function<void(QuestionFiles&, FaultyFileSystem&)> call;
+    int number;
+    FailureCause cause;
+    std::string subject;
+  };
+  const std::vector<Case> cases = {
+      {"a ( without a number", [&](auto& f, auto&) { f.openAppend(base + "q(", 3); }, 5,
+       FailureCause::MalformedParentheses, base + "q("},
+      {"a number out of range in ( )", [&](auto& f, auto&) { f.openRead(base + "q(2049)", 3); },
+       5, FailureCause::MalformedParentheses, base + "q(2049)"},
+      {"an option in ( )", [&](auto& f, auto&) { f.openAppend(base + "q(12)", 3); }, 51,
+       FailureCause::OptionInName, base + "q(12)"},
+      {"128 bytes", [&](auto& f, auto&) { f.openAppend(longName, 3); }, 55,
+       FailureCause::NameTooLong, longName},
+      {"128 bytes to delete", [&](auto& f, auto&) { f.deleteFile(longName); }, 55,
+       FailureCause::NameTooLong, longName},
+      {"a ?", [&](auto& f, auto&) { f.openRead(base + "a?b", 3); }, 55,
+       FailureCause::CharacterNotAllowed, base + "a?b"},
+      {"a *", [&](auto& f, auto&) { f.openAppend(base + "a*", 3); }, 55,
+       FailureCause::CharacterNotAllowed, base + "a*"},
+      {"a missing directory", [&](auto& f, auto&) { f.openAppend(base + "none/q.Q", 3); }, 55,
+       FailureCause::None, base + "none/q.Q"},
+      {"a missing file, typed in Japanese", [&](auto& f, auto&) { f.openRead(japanese, 3); },
+       63, FailureCause::None, japanese},
+      {"a missing file to delete", [&](auto& f, auto&) { f.deleteFile(base + "gone.Q"); }, 63,
+       FailureCause::None, base + "gone.Q"},
+      {"reading past the end",
+       [&](auto& f, auto&) {
+         f.openRead(atEnd, 3);
+         f.readLine(3);
+         f.readLine(3);
+       },
+       54, FailureCause::None, atEnd},
+      {"the end test of a file open for appending",
+       [&](auto& f, auto&) {
+         f.openAppend(appending, 4);
+         f.isAtEnd(4);
+       },
+       51, FailureCause::None, appending},
+      {"a full disk",
+       [&](auto& f, auto& fs) {
+         f.openAppend(appending, 4);
+         fs.failAll(Op::Pwrite, ENOSPC);
+         f.writeLine(4, "x");
+       },
+       67, FailureCause::None, appending},
+      {"a number not open", [&](auto& f, auto&) { f.readLine(9); }, 57, FailureCause::None, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyFileSystem fs;
+    QuestionFiles files(fs);
+    const std::optional<Failure> failure = test::failureOf([&] { c.call(files, fs); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number, c.number);
+    EXPECT_EQ(failure->cause, c.cause);
+    EXPECT_EQ(failure->subject, c.subject);
+    fs.clearFaults();
+    files.closeAll();
   }
 }
 
