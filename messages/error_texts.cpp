@@ -41,7 +41,8 @@ constexpr ErrorText kTexts[] = {
 // Texts for a cause, and texts that name the file or name concerned. The
 // cause numbers are those of the program's FailureCause:
 //   1 a symbolic link, 2 the set open in another quorle, 3 two names of one
-//   file, 4 a "(...)" part in a name, 5 a "(" without a number in parentheses.
+//   file, 4 a "(...)" part in a name, 5 a "(" without a number in parentheses,
+//   6 a read-only file, 7 a name too long, 8 a "?" or "*" in a name.
 constexpr DetailText kDetails[] = {
     {5, 5, "ファイル名に「(」は使えません。かっこを含まない名前を入力してください。"},
     {5, 5, "「{name}」：ファイル名に「(」は使えません。かっこのない名前にしてください。"},
@@ -53,6 +54,12 @@ constexpr DetailText kDetails[] = {
     {75, 2, "「{name}」の問題集は別の quorle で開かれています。そちらを終了してから開いてください。"},
     {75, 3, "問題集の二つのファイル名が同じファイルです。別々のファイルにしてください。"},
     {75, 3, "「{name}」は問題集のほかのファイル名と同じファイルです。別々のファイルにしてください。"},
+    {75, 6, "問題集のファイルが読み取り専用です。書き込めるようにしてから使ってください。"},
+    {75, 6, "「{name}」は読み取り専用です。書き込めるようにしてから使ってください。"},
+    {55, 7, "ファイル名が長すぎます。フォルダを含めて 127 バイトまでの名前にしてください。"},
+    {55, 7, "「{name}」は長すぎます。フォルダを含めて 127 バイトまでの名前にしてください。"},
+    {55, 8, "ファイル名に「?」や「*」は使えません。別の名前を入力してください。"},
+    {55, 8, "「{name}」：ファイル名に「?」や「*」は使えません。別の名前にしてください。"},
 };
 
 const DetailText* findDetail(int number, int cause, bool named) {

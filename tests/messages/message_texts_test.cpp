@@ -113,7 +113,8 @@ TEST(DetailTexts, EveryCauseHasATextWithAndWithoutTheName) {
   const std::pair<int, FailureCause> raised[] = {
       {75, FailureCause::SymbolicLink},       {75, FailureCause::SetOpenElsewhere},
       {75, FailureCause::SameFile},           {51, FailureCause::OptionInName},
-      {5, FailureCause::MalformedParentheses},
+      {5, FailureCause::MalformedParentheses}, {75, FailureCause::ReadOnly},
+      {55, FailureCause::NameTooLong},        {55, FailureCause::CharacterNotAllowed},
   };
   const std::string plain = quorle::utf8ToCp932(*quorle::messages::findErrorText(75));
   for (auto [number, cause] : raised) {
