@@ -87,7 +87,12 @@ void FamilyReplacement::check(const std::string& name, const std::string& fullPa
 FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, int number,
                                                      std::string_view typed) {
   const auto [dir, base] = splitName(name);
-  if (!names_.valid()) names_ = hold_.known() ? hold_.saveNames() : SaveNames::forQuestionFile(name);
+  // The hidden names of the set held (a save's), or of the first file
+  // created (a file replaced on its own).
+  if (!names_.valid()) {
+    names_ = hold_.known() && hold_.saveNames().directory() == dir ? hold_.saveNames()
+                                                                   : SaveNames::forQuestionFile(name);
+  }
   const OldFile* old = checked(name);
   NewFile made{-1, {}};
   if (old) {

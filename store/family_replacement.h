@@ -18,24 +18,28 @@
 //                                 not
 //   Flushing: the new files to    the same, the new files whole  the same: the old set
 //   disk
-//   Recording: the record of      the same, and a record that    the same; a record cut
-//   intent written and flushed    may be cut short               short is no record: the
-//   with the directory                                           old set
-//   Renaming: the new files take  each name holds its old file   gives every name still
-//   their names, the question     or its new one; the new files  holding its old file its
-//   file's last                   not yet named and the old      new one (the question
-//                                 ones set aside under hidden    file last), removes the
-//                                 names; the whole record        record and the hidden
-//                                                                files: the new set
+//   Recording, up to the record   the same, and a record of      the same; a record cut
+//   written whole                 intent, empty or cut short     short is no record: the
+//                                                                old set
+//   Recording, the record whole   the old set, the new files     gives every name its new
+//   (being flushed with the       whole under hidden names, the  file (the question file
+//   directory)                    record                         last), removes the record
+//   Renaming: the new files take  each name holds its old file   and the hidden files: the
+//   their names, the question     or its new one; the new files  new set
+//   file's last                   not yet named and the old
+//                                 ones set aside under hidden
+//                                 names; the record
 //   FlushingDirectories: the      the new set, the old files     removes the record and
 //   renames flushed to disk       under hidden names, the record the hidden files: the
-//   RemovingOld: the record and   (or not any more)              new set
-//   the old files removed
+//   RemovingOld: the record,      (or not any more)              new set
+//   then the old files removed
 //
-// A power loss in the middle leaves the same: each stage's writes are on
-// disk before the next stage begins (the new files before the record, the
-// record and the directory before the first rename, the renames before the
-// record is removed).
+// So the commit point is the record written whole. After a power loss the
+// same holds, as each stage's writes are on disk before the next stage
+// begins (the new files before the record, the record and the directory
+// before the first rename, the renames before the record is removed): a
+// record that did not reach the disk whole is no record, and no name had
+// changed yet.
 //
 // A failure (or a break, or the window closed) before the names change
 // removes the hidden files: the old set is as it was. A failure while the
