@@ -90,8 +90,8 @@ FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, in
   // The hidden names of the set held (a save's), or of the first file
   // created (a file replaced on its own).
   if (!names_.valid()) {
-    names_ = hold_.known() && hold_.saveNames().directory() == dir ? hold_.saveNames()
-                                                                   : SaveNames::forQuestionFile(name);
+    heldSet_ = hold_.known() && hold_.isFamilyName(name);
+    names_ = heldSet_ ? hold_.saveNames() : SaveNames::forQuestionFile(name);
   }
   const OldFile* old = checked(name);
   NewFile made{-1, {}};
@@ -126,7 +126,7 @@ FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, in
     if (fs_.fchmod(fd.fd(), 0666 & ~fs_.fileCreationMask()) != 0) { /* as above */ }
   }
   // The new question file holds the set as soon as it has the name.
-  if (number == kQuestionFile.number && hold_.fd() >= 0) {
+  if (number == kQuestionFile.number && heldSet_ && hold_.fd() >= 0) {
     if (takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK) != 0) { /* a name nobody knows */ }
   }
   file.fd = fd.release();
@@ -191,7 +191,7 @@ void FamilyReplacement::commit() {
   // Committed. The new question file holds the set (before any other call,
   // so that the hold never lapses), then the record and the old files go.
   stage_ = Stage::RemovingOld;
-  if (question) {
+  if (question && heldSet_) {
     const int fd = std::exchange(question->fd, -1);
     retiredHold_ = hold_.takeOver(fd, question->device, question->inode);
     readersHeld_ = false;  // on the retired descriptor
@@ -207,6 +207,7 @@ void FamilyReplacement::commit() {
   renameOrder_.clear();
   checked_.clear();
   names_ = {};
+  heldSet_ = false;
   stage_ = Stage::Idle;
 }
 
@@ -231,7 +232,7 @@ void FamilyReplacement::record() {
                                                         : std::string_view(renameOrder_.back()->typed);
 
   // Readers of the old set finish first; those that come now wait.
-  const int held = hold_.fd();
+  const int held = heldSet_ ? hold_.fd() : -1;
   if (held >= 0) {
     const int err = takeLockWaiting(fs_, held, LockByte::Reader, F_WRLCK);
     if (err == EAGAIN) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
@@ -378,6 +379,7 @@ void FamilyReplacement::abandon() noexcept {
   renameOrder_.clear();
   checked_.clear();
   names_ = {};
+  heldSet_ = false;
   stage_ = Stage::Idle;
 }
 

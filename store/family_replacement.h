@@ -183,7 +183,8 @@ class FamilyReplacement {
   FileSystem& fs_;
   SetHold& hold_;
   Stage stage_ = Stage::Idle;
-  SaveNames names_;  // the set's hidden names (its key)
+  SaveNames names_;       // the set's hidden names (its key)
+  bool heldSet_ = false;  // ... of the set held (a save's, not a file replaced on its own)
   std::vector<OldFile> checked_;
   std::vector<Created> created_;       // by file number
   std::vector<Created*> renameOrder_;  // set by commit

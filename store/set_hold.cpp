@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -32,6 +33,10 @@ SetHold::~SetHold() { release(); }
 std::string_view SetHold::typedName(int number) const {
   if (number < 1 || static_cast<std::size_t>(number) > kFamilySize) return {};
   return typed_[static_cast<std::size_t>(number - 1)];
+}
+
+bool SetHold::isFamilyName(const std::string& name) const {
+  return known() && std::find(onDisk_.begin(), onDisk_.end(), name) != onDisk_.end();
 }
 
 void SetHold::remember(const FamilyNames& names) {

@@ -53,6 +53,8 @@ class SetHold {
   const SaveNames& saveNames() const { return saveNames_; }
   // The family's name of the file number as typed ("" when not known).
   std::string_view typedName(int number) const;
+  // The name (as on disk) is one of the set's.
+  bool isFamilyName(const std::string& name) const;
 
   // The descriptor of the question file held (-1: none), open for reading
   // and writing.
