@@ -73,8 +73,11 @@ class SaveSafetyTest : public LoadSaveTest {
     writeFamily(familyOf(kThree));
   }
   // A run that has loaded the old set through fs and edited it in memory;
-  // fs counts from the save's first call on.
+  // fs counts from the save's first call on. Its flushes to disk are left
+  // out (they are counted, and made to fail, all the same): they matter for
+  // a power loss, not for anything these tests see.
   std::unique_ptr<Store> loadedAndEdited(FaultyFileSystem& fs, const Variant& v) {
+    fs.skipFlushes();
     for (auto [op, err] : v.lacks) fs.failAll(op, err);
     auto store = std::make_unique<Store>(base(), fs);
     store->load();
@@ -315,6 +318,7 @@ TEST_F(SaveSafetyTest, AFinishingLoadKilledAnywhereIsFinishedByTheNext) {
       std::vector<Op> finishing;
       {
         FaultyFileSystem fs;
+        fs.skipFlushes();
         Store next(base(), fs);
         fs.before = [&](Op op, int) {
           if (next.run.currentLine() == 27) finishing.push_back(op);
@@ -331,6 +335,7 @@ TEST_F(SaveSafetyTest, AFinishingLoadKilledAnywhereIsFinishedByTheNext) {
         const pid_t child = ::fork();
         if (child == 0) {
           FaultyFileSystem fs;
+          fs.skipFlushes();
           Store next(base(), fs);
           fs.before = [j](Op, int index) {
             if (index == j) ::raise(SIGKILL);
