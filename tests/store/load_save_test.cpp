@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/message_library.h"
 #include "tests/store/store_fixture.h"
 
 namespace quorle {
@@ -383,6 +384,67 @@ TEST_F(LoadSaveTest, ReportOfA301QuestionSet) {
   EXPECT_EQ(rig.run.errorLine(), 47);
   EXPECT_EQ(screenRow(rig.console, 1), "QUORLE [47行]:エラー[9]") << screenDump(rig.console);
   EXPECT_EQ(readFamily(), familyOf(many));
+}
+
+// The report of a refused load or save names the file and says why: the
+// message library is asked with the failure's cause and the name as typed,
+// and the screen shows its answer under the report line.
+TEST_F(LoadSaveTest, TheReportNamesTheFileAndSaysWhy) {
+  MessageLibrary library{{QUORLE_TEST_MESSAGES_LIBRARY}};
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool save;  // the failing step is the save's (after a load)
+    int error, line;
+    FailureCause cause;
+    std::size_t subject;
+  };
+  std::optional<Store> first;
+  const std::vector<Case> cases = {
+      {"the set open in another quorle", [&] { first.emplace(base()); first->load(); }, false,
+       75, 27, FailureCause::SetOpenElsewhere, 0},
+      {".S3 a symbolic link",
+       [&] {
+         ::unlink(path(4).c_str());
+         ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), path(4).c_str()), 0);
+       },
+       false, 75, 31, FailureCause::SymbolicLink, 4},
+      {".S1 a second name of .Q",
+       [&] {
+         ::unlink(path(1).c_str());
+         ASSERT_EQ(::link(path(0).c_str(), path(1).c_str()), 0);
+       },
+       false, 75, 28, FailureCause::SameFile, 1},
+      {"a name of 128 bytes", [] {}, false, 55, 27, FailureCause::NameTooLong, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFamily(familyOf(kThree));
+    c.prepare();
+    const std::string b = c.cause == FailureCause::NameTooLong
+                              ? base() + std::string(126 - base().size(), 'x')
+                              : base();
+    ConsoleRig rig;
+    rig.run.setMessages(&library);
+    Store store(b, realFileSystem(), &rig.run);
+    rig.run.setFileCloser(&store.files);
+    rig.window.wait(100).key('x');
+    rig.run.run([&] { store.load(); });
+    EXPECT_EQ(rig.run.errorNumber(), c.error);
+    EXPECT_EQ(rig.run.errorLine(), c.line);
+    EXPECT_EQ(screenRow(rig.console, 1),
+              "QUORLE [" + std::to_string(c.line) + "行]:エラー[" + std::to_string(c.error) + "]")
+        << screenDump(rig.console);
+    const std::string subject = b + ext(c.subject);
+    const std::optional<std::string> message =
+        library.lookupErrorMessage(c.error, c.cause, subject, 126);
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find(subject.substr(0, 20)), std::string::npos) << u8(*message);
+    EXPECT_EQ(screenRow(rig.console, 2) + screenRow(rig.console, 3), u8(*message))
+        << screenDump(rig.console);
+    first.reset();
+    for (std::size_t i = 0; i < kFamilySize; ++i) ::unlink(path(i).c_str());
+  }
 }
 
 // ---------------------------------------------------------------------------
