@@ -617,14 +617,15 @@ TEST_F(LoadSaveTest, ASaveKeepsPermissionsButRefusesAFileThatItsNextLoadCouldNot
 // a save needs no more descriptors than a load. Each limit is tried in a
 // child of its own (the lowest that loads first, then upwards).
 TEST_F(LoadSaveTest, WhateverLoadsUnderALimitOfOpenFilesAlsoSaves) {
-  // The child's exit code: 1 passed, 2 failed (and 3 when the limit could
-  // not be set); every step until the first failure.
+  // The child's exit code: 40 passed, 41 failed (and 42 when the limit could
+  // not be set); every step until the first failure. (Codes that nothing
+  // else in the child, a sanitizer's runtime say, would exit with.)
   auto underLimit = [&](rlim_t limit, bool save) {
     writeFamily(familyOf(kThree));
     const pid_t child = ::fork();
     if (child == 0) {
       const struct rlimit l = {limit, limit};
-      if (::setrlimit(RLIMIT_NOFILE, &l) != 0) ::_exit(3);
+      if (::setrlimit(RLIMIT_NOFILE, &l) != 0) ::_exit(42);
       Store store(base());
       bool ok = store.attempt([](Store& s) { s.load(); }) == std::make_pair(0, 0);
       if (ok && save) {
@@ -633,17 +634,17 @@ TEST_F(LoadSaveTest, WhateverLoadsUnderALimitOfOpenFilesAlsoSaves) {
              store.attempt([](Store& s) { s.load(); }) == std::make_pair(0, 0) &&
              store.attempt([](Store& s) { s.save(); }) == std::make_pair(0, 0);
       }
-      ::_exit(ok ? 1 : 2);
+      ::_exit(ok ? 40 : 41);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   rlim_t lowest = 3;
-  while (lowest < 64 && underLimit(lowest, false) != 1) ++lowest;
+  while (lowest < 64 && underLimit(lowest, false) != 40) ++lowest;
   ASSERT_LT(lowest, 64u) << "no limit lets the set load";
   for (rlim_t limit = lowest; limit < lowest + 12; ++limit) {
-    EXPECT_EQ(underLimit(limit, true), 1) << "a limit of " << limit << " open files";
+    EXPECT_EQ(underLimit(limit, true), 40) << "a limit of " << limit << " open files";
     std::vector<Question> four = kThree;
     four.push_back(kThree[0]);
     EXPECT_EQ(readFamily(), familyOf(four)) << limit;
