@@ -106,8 +106,9 @@ class NoSyncFileSystem final : public quorle::FileSystem {
   }
   int fstat(int fd, struct stat* i) override { return real().fstat(fd, i); }
   int stat(const std::string& p, struct stat* i) override { return real().stat(p, i); }
+  int lstat(const std::string& p, struct stat* i) override { return real().lstat(p, i); }
   int fsync(int) override { return 0; }
-  int flock(int fd, int op) override { return real().flock(fd, op); }
+  int fcntl(int fd, int c, struct flock* l) override { return real().fcntl(fd, c, l); }
   int fchmod(int fd, mode_t m) override { return real().fchmod(fd, m); }
   int fchown(int fd, uid_t u, gid_t g) override { return real().fchown(fd, u, g); }
   int inodeFlags(int fd, int* f) override { return real().inodeFlags(fd, f); }
@@ -121,9 +122,13 @@ class NoSyncFileSystem final : public quorle::FileSystem {
   std::optional<std::string> realpath(const std::string& p) override {
     return real().realpath(p);
   }
+  std::optional<std::vector<std::string>> listDirectory(const std::string& p) override {
+    return real().listDirectory(p);
+  }
   uid_t effectiveUid() override { return real().effectiveUid(); }
   mode_t fileCreationMask() override { return real().fileCreationMask(); }
   std::string randomSuffix() override { return real().randomSuffix(); }
+  void sleepMilliseconds(int ms) override { real().sleepMilliseconds(ms); }
 
  private:
   static quorle::FileSystem& real() { return quorle::realFileSystem(); }

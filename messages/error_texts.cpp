@@ -47,7 +47,8 @@ constexpr ErrorText kTexts[] = {
 // 0: a failure that has a subject but no cause of its own). The cause
 // numbers are those of the program's FailureCause:
 //   1 a symbolic link, 2 the set open in another quorle, 3 two names of one
-//   file, 4 a "(...)" part in a name, 5 a "(" without a number in parentheses.
+//   file, 4 a "(...)" part in a name, 5 a "(" without a number in parentheses,
+//   6 a read-only file, 7 a name too long, 8 a "?", "*" or 00 byte in a name.
 // A text with the name leaves room for a name of 30 bytes; a test holds them
 // to it.
 constexpr DetailText kDetails[] = {
@@ -79,16 +80,13 @@ constexpr DetailText kDetails[] = {
     {75, 2, "「{name}」の問題集は別の quorle で開かれています。そちらを終了してから開いてください。"},
     {75, 3, "問題集の二つのファイル名が同じファイルです。別々のファイルにしてください。"},
     {75, 3, "「{name}」は問題集のほかのファイル名と同じファイルです。別々のファイルにしてください。"},
+    {75, 6, "問題ファイルが読み取り専用のため、置き換えられません。書き込みを許可してから起動し直してください。"},
+    {75, 6, "「{name}」は読み取り専用のため、置き換えられません。書き込みを許可してから起動し直してください。"},
+    {55, 7, "ファイル名が長すぎます。フォルダを含めて 127 バイトまでの名前にしてください。"},
+    {55, 7, "「{name}」は長すぎます。フォルダを含めて 127 バイトまでの名前にしてください。"},
+    {55, 8, "ファイル名に「?」や「*」は使えません。別の名前を入力してください。"},
+    {55, 8, "「{name}」：ファイル名に「?」や「*」は使えません。別の名前にしてください。"},
 };
-
-// Texts for causes that the file checks are to give, waiting for their
-// FailureCause numbers (ReadOnly, NameTooLong, WildcardInName):
-//   {75, ReadOnly, "問題ファイルが読み取り専用のため、置き換えられません。書き込みを許可してから起動し直してください。"},
-//   {75, ReadOnly, "「{name}」は読み取り専用のため、置き換えられません。書き込みを許可してから起動し直してください。"},
-//   {55, NameTooLong, "ファイル名が長すぎます。もっと短い名前（128 バイト未満）を入力してください。"},
-//   {55, NameTooLong, "「{name}」は長すぎるファイル名です。もっと短い名前を入力してください。"},
-//   {55, WildcardInName, "ファイル名に「?」や「*」は使えません。これらを含まない名前を入力してください。"},
-//   {55, WildcardInName, "「{name}」：ファイル名に「?」や「*」は使えません。含まない名前を入力してください。"},
 
 const DetailText* findDetail(int number, int cause, bool named) {
   for (const DetailText& d : kDetails) {

@@ -23,6 +23,10 @@ enum class FailureCause : int {
   SameFile = 3,              // two names of the set are one file
   OptionInName = 4,          // a name holds a well-formed "(...)" part
   MalformedParentheses = 5,  // a name holds "(" without a number in parentheses
+  ReadOnly = 6,              // a file of the set may not be written (read-only), so the set
+                             // would not open again after the save
+  NameTooLong = 7,           // a name of 128 bytes or more
+  CharacterNotAllowed = 8,   // a name holds "?" or "*" (or a 00 byte)
 };
 
 // A failing operation: its error number, and, where the operation knows

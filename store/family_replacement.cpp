@@ -1,7 +1,6 @@
 #include "store/family_replacement.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,88 +13,121 @@
 #include "store/family.h"
 #include "store/file_calls.h"
 #include "store/file_errors.h"
+#include "store/file_locks.h"
 #include "store/file_system.h"
+#include "store/save_intent.h"
+#include "store/set_hold.h"
 
 namespace quorle {
 namespace {
 
-// Retries when a temporary name is taken already.
+// Retries when a hidden name is taken already.
 constexpr int kNameAttempts = 64;
 
 }  // namespace
 
-FamilyReplacement::FamilyReplacement(FileSystem& fs) : fs_(fs) {}
+FamilyReplacement::FamilyReplacement(FileSystem& fs, SetHold& hold) : fs_(fs), hold_(hold) {}
 
 FamilyReplacement::~FamilyReplacement() { abandon(); }
 
-void FamilyReplacement::hold(const std::string& name, const std::string& fullPath) {
-  for (auto it = held_.begin(); it != held_.end(); ++it) {
-    if (it->name == name) {
-      closeAndRemoveQuietly(fs_, it->lockFd);
-      held_.erase(it);
-      break;
-    }
-  }
-  HeldFile held;
-  held.name = name;
-  held.fullPath = fullPath;
-  held_.reserve(held_.size() + 1);
+const FamilyReplacement::OldFile* FamilyReplacement::checked(const std::string& name) const {
+  for (const OldFile& old : checked_)
+    if (old.name == name) return &old;
+  return nullptr;
+}
+
+std::string FamilyReplacement::directory() const {
+  return names_.directory().empty() ? std::string(".") : names_.directory();
+}
+
+void FamilyReplacement::check(const std::string& name, const std::string& fullPath,
+                              std::string_view typed) {
+  std::erase_if(checked_, [&](const OldFile& old) { return old.name == name; });
+  OldFile old;
+  old.name = name;
+  old.fullPath = fullPath;
+  old.typed = std::string(typed);
+  checked_.reserve(checked_.size() + 1);
   // The name can be given to another file only when its directory is
   // writable, and (in a sticky directory) when we own the file or the
   // directory.
   const std::string dir = directoryOf(name);
-  if (fs_.access(dir, W_OK | X_OK) != 0) raiseError(errorNumberFor(errno, FileAction::Remove));
+  if (fs_.access(dir, W_OK | X_OK) != 0)
+    raiseError(errorNumberFor(errno, FileAction::Remove), typed);
   struct stat info;
-  if (fs_.stat(name, &info) != 0) raiseError(errorNumberFor(errno, FileAction::Remove));
-  if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied);
+  if (fs_.stat(name, &info) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied, typed);
   struct stat dirInfo;
   const uid_t me = fs_.effectiveUid();
   if (fs_.stat(dir, &dirInfo) == 0 && (dirInfo.st_mode & S_ISVTX) != 0 && me != 0 &&
       info.st_uid != me && dirInfo.st_uid != me)
-    raiseError(kErrorAccessDenied);
-  held.mode = info.st_mode & 07777;
-  held.owner = info.st_uid;
-  held.group = info.st_gid;
-  held.lockFd = lockForRemoval(fs_, name, info);
-  held_.push_back(std::move(held));  // room was made above
+    raiseError(kErrorAccessDenied, typed);
+  // The new file gets this one's permissions: one we may not write (or not
+  // read) now would be one the next load cannot open.
+  if (fs_.access(name, W_OK) != 0) {
+    if (errno == EACCES || errno == EPERM)
+      raiseError(kErrorAccessDenied, typed, FailureCause::ReadOnly);
+    raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  }
+  if (fs_.access(name, R_OK) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  // Another quorle appending to it keeps it; one reading it does not.
+  checkFreeForRemoval(fs_, name, info, false, typed);
+  old.mode = info.st_mode & 07777;
+  old.owner = info.st_uid;
+  old.group = info.st_gid;
+  struct stat own;
+  if (fs_.lstat(name, &own) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  old.device = own.st_dev;
+  old.inode = own.st_ino;
+  old.size = own.st_size;
+  checked_.push_back(std::move(old));  // room was made above
   if (stage_ == Stage::Idle) stage_ = Stage::Preparing;
 }
 
-FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, int number) {
+FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, int number,
+                                                     std::string_view typed) {
   const auto [dir, base] = splitName(name);
-  const HeldFile* held = nullptr;
-  for (const HeldFile& h : held_)
-    if (h.name == name) held = &h;
+  // The hidden names of the set held (a save's), or of the first file
+  // created (a file replaced on its own).
+  if (!names_.valid()) {
+    heldSet_ = hold_.known() && hold_.isFamilyName(name);
+    names_ = heldSet_ ? hold_.saveNames() : SaveNames::forQuestionFile(name);
+  }
+  const OldFile* old = checked(name);
   NewFile made{-1, {}};
-  if (held) {
-    made.fullPath = held->fullPath;
+  if (old) {
+    made.fullPath = old->fullPath;
   } else {
-    made.fullPath = resolvePath(fs_, dir.empty() ? std::string(".") : dir, FileAction::Create);
+    made.fullPath =
+        resolvePath(fs_, dir.empty() ? std::string(".") : dir, FileAction::Create, typed);
     if (made.fullPath.back() != '/') made.fullPath += '/';
     made.fullPath += base;
   }
   Created file;
   file.number = number;
   file.target = name;
+  file.typed = std::string(typed);
   created_.reserve(created_.size() + 1);
+  renameOrder_.reserve(created_.size() + 1);
   int opened = -1;
   for (int attempt = 0; opened < 0; ++attempt) {
-    file.temporary = dir + "." + base + ".quorle-" + fs_.randomSuffix();
+    file.temporary = names_.temporary(fs_.randomSuffix());
     opened = openFile(fs_, file.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (opened < 0 && (errno != EEXIST || attempt + 1 == kNameAttempts))
-      raiseError(errorNumberFor(errno, FileAction::Create));
+      raiseError(errorNumberFor(errno, FileAction::Create), typed);
   }
   PendingDescriptor fd(fs_, opened, file.temporary);
   // The new file keeps the old one's owner (where we may give it) and
   // permissions; a new name gets those of any new file.
-  if (held) {
-    if (fs_.fchown(fd.fd(), held->owner, held->group) != 0) { /* not ours to give */ }
-    if (fs_.fchmod(fd.fd(), held->mode) != 0) { /* the file system keeps none */ }
+  if (old) {
+    if (fs_.fchown(fd.fd(), old->owner, old->group) != 0) { /* not ours to give */ }
+    if (fs_.fchmod(fd.fd(), old->mode) != 0) { /* the file system keeps none */ }
   } else {
     if (fs_.fchmod(fd.fd(), 0666 & ~fs_.fileCreationMask()) != 0) { /* as above */ }
   }
-  if (retryOnSignal([&] { return fs_.flock(fd.fd(), LOCK_EX | LOCK_NB); }) != 0) {
-    /* a new name nobody else knows */
+  // The new question file holds the set as soon as it has the name.
+  if (number == kQuestionFile.number && heldSet_ && hold_.fd() >= 0) {
+    if (takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK) != 0) { /* a name nobody knows */ }
   }
   file.fd = fd.release();
   made.fd = file.fd;
@@ -109,49 +141,143 @@ FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, in
 
 void FamilyReplacement::commit() {
   renameOrder_.clear();
-  renameOrder_.reserve(created_.size());
-  for (Created& file : created_)
-    if (file.number != kQuestionFile.number) renameOrder_.push_back(&file);
-  for (Created& file : created_)
-    if (file.number == kQuestionFile.number) renameOrder_.push_back(&file);
+  Created* question = nullptr;
+  for (Created& file : created_) {
+    if (file.number == kQuestionFile.number)
+      question = &file;
+    else
+      renameOrder_.push_back(&file);
+  }
+  if (question) renameOrder_.push_back(question);
 
   try {
     stage_ = Stage::Flushing;
     for (Created& file : created_) {
       if (retryOnSignal([&] { return fs_.fsync(file.fd); }) != 0)
-        raiseError(errorNumberFor(errno, FileAction::Write));
+        raiseError(errorNumberFor(errno, FileAction::Write), file.typed);
+      struct stat info;
+      if (fs_.fstat(file.fd, &info) != 0)
+        raiseError(errorNumberFor(errno, FileAction::Write), file.typed);
+      file.device = info.st_dev;
+      file.inode = info.st_ino;
+      file.size = info.st_size;
     }
+    // Only the new question file's descriptor is needed from here on: it
+    // holds the set once it has the name.
+    for (Created& file : created_) {
+      if (&file == question) continue;
+      closeAndRemoveQuietly(fs_, file.fd);
+      file.fd = -1;
+    }
+    stage_ = Stage::Recording;
+    record();
     stage_ = Stage::Renaming;
     for (Created* file : renameOrder_) giveName(*file);
     stage_ = Stage::FlushingDirectories;
-    if (const int error = flushDirectories()) raiseError(error);
+    if (const int error = flushDirectory(fs_, directory()))
+      raiseError(error, question ? std::string_view(question->typed) : std::string_view());
   } catch (...) {
-    if (stage_ == Stage::Renaming || stage_ == Stage::FlushingDirectories) {
+    if (stage_ == Stage::Recording || stage_ == Stage::Renaming ||
+        stage_ == Stage::FlushingDirectories) {
       stage_ = Stage::RollingBack;
       putBack();
-      flushDirectories();
+      flushDirectory(fs_, directory());
+      removeRecord();
     }
     abandon();
     throw;
   }
 
-  // Done: the old files go, the new ones are closed (their locks with them).
+  // Committed. The new question file holds the set (before any other call,
+  // so that the hold never lapses), then the record and the old files go.
   stage_ = Stage::RemovingOld;
+  if (question && heldSet_) {
+    const int fd = std::exchange(question->fd, -1);
+    retiredHold_ = hold_.takeOver(fd, question->device, question->inode);
+    readersHeld_ = false;  // on the retired descriptor
+  }
+  removeRecord();
+  if (retiredHold_ >= 0) closeAndRemoveQuietly(fs_, std::exchange(retiredHold_, -1));
+  if (readersHeld_ && hold_.fd() >= 0) releaseLock(fs_, hold_.fd(), LockByte::Reader);
+  readersHeld_ = false;
   for (Created* file : renameOrder_)
     if (!file->oldAt.empty()) fs_.unlink(file->oldAt);
-  for (Created& file : created_) {
-    closeAndRemoveQuietly(fs_, file.fd);
-    file.fd = -1;
-  }
+  for (Created& file : created_) closeAndRemoveQuietly(fs_, std::exchange(file.fd, -1));
   created_.clear();
   renameOrder_.clear();
-  releaseHeld();
+  checked_.clear();
+  names_ = {};
+  heldSet_ = false;
   stage_ = Stage::Idle;
+}
+
+void FamilyReplacement::record() {
+  std::vector<IntentEntry> entries;
+  for (const Created* file : renameOrder_) {
+    IntentEntry entry;
+    entry.number = file->number;
+    entry.name = splitName(file->target).second;
+    entry.temporary = splitName(file->temporary).second;
+    entry.newInode = file->inode;
+    entry.newSize = file->size;
+    struct stat info;
+    if (fs_.lstat(file->target, &info) == 0) {
+      entry.oldInode = info.st_ino;
+      entry.oldSize = info.st_size;
+    }
+    entries.push_back(std::move(entry));
+  }
+  const std::string bytes = encodeIntent(entries);
+  const std::string_view subject = renameOrder_.empty() ? std::string_view()
+                                                        : std::string_view(renameOrder_.back()->typed);
+
+  // Readers of the old set finish first; those that come now wait.
+  const int held = heldSet_ ? hold_.fd() : -1;
+  if (held >= 0) {
+    const int err = takeLockWaiting(fs_, held, LockByte::Reader, F_WRLCK);
+    if (err == EAGAIN) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
+    if (err != 0) raiseError(errorNumberFor(err, FileAction::Write), subject);
+    readersHeld_ = true;
+  }
+
+  const std::string path = names_.intent();
+  for (int attempt = 0; recordFd_ < 0; ++attempt) {
+    recordFd_ = openFile(fs_, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    if (recordFd_ >= 0) break;
+    // A record left by a save of ours that could not remove it: the set is
+    // held, so it is no one else's.
+    if (errno != EEXIST || attempt > 0 || fs_.unlink(path) != 0)
+      raiseError(errorNumberFor(errno, FileAction::Write), subject);
+  }
+  // Locked for as long as it exists: a load that finds it locked knows the
+  // save is alive.
+  if (takeLock(fs_, recordFd_, LockByte::Editor, F_WRLCK) != 0) { /* held by the set's hold */ }
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = retryOnSignal([&] {
+      return fs_.pwrite(recordFd_, bytes.data() + written, bytes.size() - written,
+                        static_cast<off_t>(written));
+    });
+    if (n < 0) raiseError(errorNumberFor(errno, FileAction::Write), subject);
+    if (n == 0) raiseError(kErrorDiskFull, subject);
+    written += static_cast<std::size_t>(n);
+  }
+  if (retryOnSignal([&] { return fs_.fsync(recordFd_); }) != 0)
+    raiseError(errorNumberFor(errno, FileAction::Write), subject);
+  if (const int error = flushDirectory(fs_, directory())) raiseError(error, subject);
+}
+
+void FamilyReplacement::removeRecord() {
+  if (recordFd_ < 0) return;
+  const int saved = errno;
+  fs_.unlink(names_.intent());
+  closeAndRemoveQuietly(fs_, std::exchange(recordFd_, -1));
+  errno = saved;
 }
 
 void FamilyReplacement::giveName(Created& file) {
   if (fs_.exchange(file.temporary, file.target) == 0) {
-    // The old file is under the temporary name now.
+    // The old file is under the hidden name now.
     file.oldAt = file.temporary;
     file.stage = NameStage::Replaced;
     return;
@@ -160,16 +286,16 @@ void FamilyReplacement::giveName(Created& file) {
   if (err == ENOENT) {
     // The old file went meanwhile: the new one takes the free name.
     if (fs_.rename(file.temporary, file.target) != 0)
-      raiseError(errorNumberFor(errno, FileAction::Create));
+      raiseError(errorNumberFor(errno, FileAction::Create), file.typed);
     file.stage = NameStage::Replaced;
     return;
   }
-  if (!swappingUnsupported(err)) raiseError(errorNumberFor(err, FileAction::Create));
+  if (!swappingUnsupported(err)) raiseError(errorNumberFor(err, FileAction::Create), file.typed);
 
   // No swapping here: the old file gets a second name first.
   int linkErr = 0;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string backup = file.temporary + ".old" + fs_.randomSuffix();
+    std::string backup = names_.temporary(fs_.randomSuffix());
     if (fs_.link(file.target, backup) == 0) {
       file.oldAt = std::move(backup);
       file.stage = NameStage::OldLinked;
@@ -181,20 +307,21 @@ void FamilyReplacement::giveName(Created& file) {
   if (file.stage == NameStage::Created) {
     if (linkErr == ENOENT) {
       if (fs_.rename(file.temporary, file.target) != 0)
-        raiseError(errorNumberFor(errno, FileAction::Create));
+        raiseError(errorNumberFor(errno, FileAction::Create), file.typed);
       file.stage = NameStage::Replaced;
       return;
     }
     // No hard links either: the old file moves aside, then the new one in.
-    std::string backup = file.temporary + ".old" + fs_.randomSuffix();
-    if (fs_.rename(file.target, backup) != 0) raiseError(errorNumberFor(errno, FileAction::Create));
+    std::string backup = names_.temporary(fs_.randomSuffix());
+    if (fs_.rename(file.target, backup) != 0)
+      raiseError(errorNumberFor(errno, FileAction::Create), file.typed);
     file.oldAt = std::move(backup);
     file.stage = NameStage::OldMovedAside;
   }
   if (fs_.rename(file.temporary, file.target) != 0) {
     const int renameErr = errno;
     undoHalfway(file);
-    raiseError(errorNumberFor(renameErr, FileAction::Create));
+    raiseError(errorNumberFor(renameErr, FileAction::Create), file.typed);
   }
   file.stage = NameStage::Replaced;
 }
@@ -218,57 +345,42 @@ void FamilyReplacement::putBack() {
         undoHalfway(file);
         break;
       case NameStage::Replaced:
-        // A name that was free is freed again.
-        if (!file.oldAt.empty())
+        if (file.oldAt == file.temporary) {
+          // Swapped: swapping again puts both back.
+          fs_.exchange(file.temporary, file.target);
+        } else if (!file.oldAt.empty()) {
+          // The new file back under its hidden name, then the old one in.
+          fs_.link(file.target, file.temporary);
           fs_.rename(file.oldAt, file.target);
-        else
-          fs_.unlink(file.target);
+        } else {
+          // A name that was free is freed again.
+          fs_.rename(file.target, file.temporary);
+        }
         file.stage = NameStage::PutBack;
         break;
     }
   }
 }
 
-int FamilyReplacement::flushDirectories() {
-  std::vector<std::string> dirs;
-  for (const Created* file : renameOrder_) {
-    std::string dir = directoryOf(file->target);
-    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
-  }
-  int error = 0;
-  for (const std::string& dir : dirs) {
-    const int fd = openFile(fs_, dir, O_RDONLY | O_DIRECTORY, 0);
-    if (fd < 0) {
-      if (!error) error = errorNumberFor(errno, FileAction::Write);
-      continue;
-    }
-    // EINVAL: a file system that cannot flush a directory (nothing to do).
-    if (retryOnSignal([&] { return fs_.fsync(fd); }) != 0 && errno != EINVAL && !error)
-      error = errorNumberFor(errno, FileAction::Write);
-    closeAndRemoveQuietly(fs_, fd);
-  }
-  return error;
-}
-
 void FamilyReplacement::abandon() noexcept {
   for (Created& file : created_) {
-    // Up to its rename the new file is under its temporary name alone; from
-    // then on that name is not the new file's (it may hold the old one).
-    const bool named = file.stage == NameStage::Replaced || file.stage == NameStage::PutBack;
-    if (named)
+    // Up to its rename, and again once put back, the new file is under its
+    // hidden name; a new file with its name is the set's.
+    if (file.stage == NameStage::Replaced)
       closeAndRemoveQuietly(fs_, file.fd);
     else
       closeAndRemoveQuietly(fs_, file.fd, file.temporary);
   }
+  removeRecord();
+  if (retiredHold_ >= 0) closeAndRemoveQuietly(fs_, std::exchange(retiredHold_, -1));
+  if (readersHeld_ && hold_.fd() >= 0) releaseLock(fs_, hold_.fd(), LockByte::Reader);
+  readersHeld_ = false;
   created_.clear();
   renameOrder_.clear();
-  releaseHeld();
+  checked_.clear();
+  names_ = {};
+  heldSet_ = false;
   stage_ = Stage::Idle;
-}
-
-void FamilyReplacement::releaseHeld() {
-  for (HeldFile& held : held_) closeAndRemoveQuietly(fs_, held.lockFd);
-  held_.clear();
 }
 
 }  // namespace quorle

@@ -1,122 +1,175 @@
 #pragma once
-// The save's replacing of the family, which never loses the set on disk.
+// The save's replacing of the family: all or nothing, even across a crash.
 //
 // The old files are never removed or truncated before the new ones are
-// complete on disk. What a crash (power loss, SIGKILL) leaves at each point:
+// complete on disk, and the names change only after a record of intent
+// (store/save_intent.h) says which new file each name is to hold. The next
+// load finishes a save that a crash cut short after that record was made
+// (store/set_hold.h), so every start sees the old set whole or the new one
+// whole. All hidden names are of one fixed length (store/save_names.h).
 //
-//   checks, creating and writing the new files (up to the end markers and
-//   the flushes): the eight old files exactly as they were, and up to eight
-//   hidden temporary files ".NAME.EXT.quorle-XXXXXX" beside them (complete
-//   or partial new files, never read by a load; they may be deleted);
+// What a crash (a kill, a power loss) leaves at each point, and what the
+// next load makes of it:
 //
-//   the renames (".S1" to ".A", ".NO", and ".Q" last): each name holds
-//   either its old file or its new one, whole. A save rewrites the same
-//   questions as were loaded but for the one edited (or added), so every
-//   question but that one is whole in every file; the edited question may
-//   show old texts in some files and new ones in others. ".Q", renamed
-//   last, decides how many questions load: an added question appears only
-//   once ".Q" is in place, and the count file may run one ahead of it. The
-//   old files swapped out remain under the temporary names;
+//   stage                         on disk                        next load
+//   ----------------------------  -----------------------------  -------------------------
+//   Preparing: checks, creating   the old set; up to eight       removes the hidden files:
+//   and writing the new files     hidden new files, whole or     the old set
+//                                 not
+//   Flushing: the new files to    the same, the new files whole  the same: the old set
+//   disk
+//   Recording, up to the record   the same, and a record of      the same; a record cut
+//   written whole                 intent, empty or cut short     short is no record: the
+//                                                                old set
+//   Recording, the record whole   the old set, the new files     gives every name its new
+//   (being flushed with the       whole under hidden names, the  file (the question file
+//   directory)                    record                         last), removes the record
+//   Renaming: the new files take  each name holds its old file   and the hidden files: the
+//   their names, the question     or its new one; the new files  new set
+//   file's last                   not yet named and the old
+//                                 ones set aside under hidden
+//                                 names; the record
+//   FlushingDirectories: the      the new set, the old files     removes the record and
+//   renames flushed to disk       under hidden names, the record the hidden files: the
+//   RemovingOld: the record,      (or not any more)              new set
+//   then the old files removed
 //
-//   after the renames, before the directory is flushed: after a power loss
-//   the renames may not all have reached the disk, with the same mix;
+// So the commit point is the record written whole. After a power loss the
+// same holds, as each stage's writes are on disk before the next stage
+// begins (the new files before the record, the record and the directory
+// before the first rename, the renames before the record is removed): a
+// record that did not reach the disk whole is no record, and no name had
+// changed yet.
 //
-//   after the directory is flushed: the new set, and possibly old files
-//   under temporary names not yet removed.
+// A failure (or a break, or the window closed) before the names change
+// removes the hidden files: the old set is as it was. A failure while the
+// names change puts every old file back under its name (the last renamed
+// first), flushes the directory and then removes the record: the old set;
+// should the program end in the middle of that, the next load gives the
+// names their new files instead: the new set.
+//
+// The old question file is the editor's hold on the set (store/set_hold.h);
+// the new one is locked as the editor's when it is created, and takes over
+// the hold once it has the name, so the hold never lapses. While the names
+// change, the old question file is also locked against readers, with a
+// bounded wait for one that is reading (75 when it does not finish): a
+// reader, which opens the question file first and holds it while it opens
+// the rest, sees the old set or the new one.
+//
+// The save holds, besides the hold on the set, one descriptor per new file
+// while they are written, and during the commit only the new question
+// file's, the record's and, for a moment, the directory's: no more than a
+// load's eight and one.
 //
 // Where the file system cannot swap two names, the old file is first given
 // a second name (a hard link), so the name always holds one whole file;
-// without hard links the old file is moved aside first, and a crash in the
-// short moment before the new one takes its place leaves that name missing
-// (the next load creates it empty) with its old contents under the hidden
-// name.
+// without hard links the old file is moved aside first, and for a moment
+// the name holds no file (a load in that moment is refused: the record is
+// locked).
 
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "store/save_names.h"
 
 namespace quorle {
 
 class FileSystem;
+class SetHold;
 
 class FamilyReplacement {
  public:
   // The stages of the whole replacement, in the order they come.
   enum class Stage {
-    Idle,                 // nothing held, nothing created
-    Preparing,            // old files held, new ones created and written; no name changed
+    Idle,                 // nothing checked, nothing created
+    Preparing,            // old files checked, new ones created and written; no name changed
     Flushing,             // the commit: every new file flushed to disk
+    Recording,            // readers held off, the record of intent written and flushed
     Renaming,             // the new files take the names one by one, the question file's last
     FlushingDirectories,  // the renames flushed to disk
-    RemovingOld,          // committed: the old files removed, everything let go
-    RollingBack,          // a failure while Renaming or FlushingDirectories: old files back
+    RemovingOld,          // committed: the record and the old files removed, everything let go
+    RollingBack,          // a failure while Recording, Renaming or FlushingDirectories
   };
 
   // The stages of one name, from its new file's creation on.
   enum class NameStage {
-    Created,        // the new file under its temporary name; the old one (if any) under the name
+    Created,        // the new file under its hidden name; the old one (if any) under the name
     OldLinked,      // (no swapping) the old file under a second name as well
     OldMovedAside,  // (no swapping, no hard links) the old file under its second name only:
                     // the name is free for a moment
-    Replaced,       // the new file under the name; the old one under the second name, or none
+    Replaced,       // the new file under the name; the old one under a hidden name, or none
     PutBack,        // rolled back: the old file under the name again (or the name free again),
-                    // the new file under no name
+                    // the new file under its hidden name
   };
 
-  explicit FamilyReplacement(FileSystem& fs);
+  FamilyReplacement(FileSystem& fs, SetHold& hold);
   ~FamilyReplacement();
   FamilyReplacement(const FamilyReplacement&) = delete;
   FamilyReplacement& operator=(const FamilyReplacement&) = delete;
 
   // Checks that the old file under the name (as on disk; fullPath is where
-  // it resolves to) can be replaced: its directory writable, a regular
-  // file, ours or the directory's in a sticky directory, not held by
-  // another quorle (75 otherwise, or the error of the refusal). It is then
-  // held against other quorles until the replacement ends. A name held
-  // already is checked anew.
-  void hold(const std::string& name, const std::string& fullPath);
+  // it resolves to; typed is the name as typed) can be replaced, and that
+  // the set could be loaded again afterwards: its directory writable, a
+  // regular file, ours or the directory's in a sticky directory, one we may
+  // read and write (75 with FailureCause::ReadOnly when we may not write it),
+  // not open for appending in another quorle; 75 otherwise, or the error of
+  // the refusal. A name checked already is checked anew.
+  void check(const std::string& name, const std::string& fullPath, std::string_view typed);
 
-  // A new file for the name under the file number, under a temporary name
-  // beside it, with the held old file's owner (where that may be given) and
-  // permissions, or those of any new file for a name not held.
+  // A new file for the name under the file number, under a hidden name
+  // beside it, with the checked old file's owner (where that may be given)
+  // and permissions, or those of any new file for a name not checked.
   struct NewFile {
     int fd;                // kept here: closed by commit or abandon
     std::string fullPath;  // of the file it will replace
   };
-  NewFile create(const std::string& name, int number);
+  NewFile create(const std::string& name, int number, std::string_view typed);
 
   // Each new file (their end markers written by the caller) flushed to
-  // disk, given its name, ".Q" last, the directories flushed, the old files
-  // removed, every descriptor closed and every held file let go. A failure
-  // puts every old file back under its name and raises its error; anything
-  // else that stops it (a break, the window closed) does the same.
+  // disk, the record of intent made, the names given, ".Q" last, the
+  // directory flushed, the record and the old files removed, every
+  // descriptor closed. A failure puts every old file back under its name
+  // and raises its error; anything else that stops it (a break, the window
+  // closed) does the same.
   void commit();
 
-  // Lets go of everything: the new files that have no name yet are removed,
-  // the held files let go. The old files stay as they are.
+  // Lets go of everything: the new files that have no name yet are removed.
+  // The old files stay as they are.
   void abandon() noexcept;
 
  private:
-  struct HeldFile {
+  struct OldFile {
     std::string name;
     std::string fullPath;
-    int lockFd = -1;
+    std::string typed;
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
+    dev_t device = 0;  // of the file the name holds (a link itself, not its target)
+    ino_t inode = 0;
+    off_t size = 0;
   };
   struct Created {
     int number = 0;
     std::string target;     // the name it takes
+    std::string typed;      // ... as typed
     std::string temporary;  // its name until then
     int fd = -1;
     NameStage stage = NameStage::Created;
     // The old file's second name, from OldLinked on ("" when the name was
     // free).
     std::string oldAt;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
   };
 
+  const OldFile* checked(const std::string& name) const;
+  // Records the intent (Stage::Recording).
+  void record();
   // One name's rename (Created to Replaced); a failure is raised once the
   // name holds its old file alone again.
   void giveName(Created& file);
@@ -124,15 +177,20 @@ class FamilyReplacement {
   void putBack();
   // Undoes the half-made steps of a name that did not get its new file.
   void undoHalfway(Created& file);
-  // Flushes each directory the names lie in: 0, or the first error number.
-  int flushDirectories();
-  void releaseHeld();
+  void removeRecord();
+  std::string directory() const;
 
   FileSystem& fs_;
+  SetHold& hold_;
   Stage stage_ = Stage::Idle;
-  std::vector<HeldFile> held_;
-  std::vector<Created> created_;      // by file number
+  SaveNames names_;       // the set's hidden names (its key)
+  bool heldSet_ = false;  // ... of the set held (a save's, not a file replaced on its own)
+  std::vector<OldFile> checked_;
+  std::vector<Created> created_;       // by file number
   std::vector<Created*> renameOrder_;  // set by commit
+  int recordFd_ = -1;
+  bool readersHeld_ = false;  // the old question file locked against readers
+  int retiredHold_ = -1;      // the old question file's descriptor, once the new one holds the set
 };
 
 }  // namespace quorle

@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/file.h>
 
 #include <optional>
 
 #include "runtime/error_numbers.h"
 #include "runtime/failure.h"
+#include "store/file_locks.h"
 
 namespace quorle {
 
@@ -33,31 +33,47 @@ std::string directoryOf(const std::string& name) {
   return dir.empty() ? std::string(".") : dir;
 }
 
-std::string resolvePath(FileSystem& fs, const std::string& name, FileAction action) {
+std::string resolvePath(FileSystem& fs, const std::string& name, FileAction action,
+                        std::string_view subject) {
   std::optional<std::string> full = fs.realpath(name);
-  if (!full) raiseError(errorNumberFor(errno, action));
+  if (!full) raiseError(errorNumberFor(errno, action), subject);
   return std::move(*full);
 }
 
-int lockForRemoval(FileSystem& fs, const std::string& name, const struct stat& info) {
+int flushDirectory(FileSystem& fs, const std::string& dir) {
+  const int fd = openFile(fs, dir, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return errorNumberFor(errno, FileAction::Write);
+  int error = 0;
+  // EINVAL: a file system that cannot flush a directory (nothing to do).
+  if (retryOnSignal([&] { return fs.fsync(fd); }) != 0 && errno != EINVAL)
+    error = errorNumberFor(errno, FileAction::Write);
+  closeAndRemoveQuietly(fs, fd);
+  return error;
+}
+
+void checkFreeForRemoval(FileSystem& fs, const std::string& name, const struct stat& info,
+                         bool readersCount, std::string_view subject) {
   const int opened = openFile(fs, name, O_RDONLY | O_NONBLOCK, 0);
   if (opened < 0) {
-    if (errno == EACCES) return -1;
-    raiseError(errorNumberFor(errno, FileAction::Remove));
+    if (errno == EACCES) return;
+    raiseError(errorNumberFor(errno, FileAction::Remove), subject);
   }
   PendingDescriptor fd(fs, opened);
   struct stat now;
   // Replaced meanwhile by another program: it is not free.
   if (fs.fstat(fd.fd(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino)
-    raiseError(kErrorAccessDenied);
-  if (retryOnSignal([&] { return fs.flock(fd.fd(), LOCK_EX | LOCK_NB); }) != 0 &&
-      !locksUnsupported(errno))
-    raiseError(errorNumberFor(errno, FileAction::Remove));
+    raiseError(kErrorAccessDenied, subject);
+  for (const LockByte byte : {LockByte::Appender, LockByte::Reader}) {
+    if (byte == LockByte::Reader && !readersCount) continue;
+    const int held = lockHeldElsewhere(fs, fd.fd(), byte, F_WRLCK);
+    if (held < 0) raiseError(errorNumberFor(errno, FileAction::Remove), subject);
+    if (held == 1) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
+  }
   // Immutable and append-only files cannot be replaced, even by root.
   int flags = 0;
   if (fs.inodeFlags(fd.fd(), &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
-    raiseError(kErrorAccessDenied);
-  return fd.release();
+    raiseError(kErrorAccessDenied, subject);
+  fd.close();
 }
 
 }  // namespace quorle

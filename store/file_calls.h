@@ -1,15 +1,16 @@
 #pragma once
-// What the store's two halves (the file-number operations and the family's
-// replacement) do around the calls of the file-system seam: a call retried
-// when a signal interrupts it, descriptors let go of quietly, names split
-// into directory and file, and the lock a file must be free for before it is
-// removed or replaced.
+// What the parts of the store (the file-number operations, the set held
+// open, the family's replacement) do around the calls of the file-system
+// seam: a call retried when a signal interrupts it, descriptors let go of
+// quietly, names split into directory and file, directories flushed, and
+// the locks a file must be free of before it is removed or replaced.
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "store/file_errors.h"
@@ -36,7 +37,9 @@ int openFile(FileSystem& fs, const std::string& path, int flags, mode_t mode);
 void closeAndRemoveQuietly(FileSystem& fs, int fd, const std::string& path = {});
 
 // A descriptor not yet handed over: closed, and a new file under `remove`
-// removed, when anything stops the caller before release().
+// removed, when anything stops the caller before release() or close(). A
+// path that goes on without it closes it with close(), not by leaving it to
+// the destructor.
 class PendingDescriptor {
  public:
   PendingDescriptor(FileSystem& fs, int fd, std::string remove = {})
@@ -48,6 +51,11 @@ class PendingDescriptor {
   PendingDescriptor& operator=(const PendingDescriptor&) = delete;
   int fd() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
+  // Closes it now (nothing is removed).
+  void close() {
+    const int fd = release();
+    if (fd >= 0) closeAndRemoveQuietly(fs_, fd);
+  }
 
  private:
   FileSystem& fs_;
@@ -62,14 +70,20 @@ std::pair<std::string, std::string> splitName(const std::string& name);
 std::string directoryOf(const std::string& name);
 
 // The full path of the name (realpath); a refusal is raised as the action's
-// error.
-std::string resolvePath(FileSystem& fs, const std::string& name, FileAction action);
+// error, with the subject.
+std::string resolvePath(FileSystem& fs, const std::string& name, FileAction action,
+                        std::string_view subject);
 
-// Takes the exclusive lock a file must be free for before it is removed or
-// replaced: another quorle that has it open refuses that (75). info is what
-// stat gave for the name. Returns the locked descriptor, or -1 where the
-// file cannot be opened to lock it (not readable by us) or the file system
-// keeps no locks.
-int lockForRemoval(FileSystem& fs, const std::string& name, const struct stat& info);
+// Flushes the directory's entries to disk: 0, or the error number (a file
+// system that cannot flush a directory has nothing to flush).
+int flushDirectory(FileSystem& fs, const std::string& dir);
+
+// Checks that no other quorle has the file open in the way of its removal
+// or replacement (75 with the subject otherwise): for appending, and, when
+// readersCount, for reading. info is what stat gave for the name. Files
+// that cannot be opened to look (not readable by us) and file systems that
+// keep no locks pass.
+void checkFreeForRemoval(FileSystem& fs, const std::string& name, const struct stat& info,
+                         bool readersCount, std::string_view subject);
 
 }  // namespace quorle

@@ -1,16 +1,19 @@
 #include "store/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace quorle {
 namespace {
@@ -31,8 +34,13 @@ class RealFileSystem final : public FileSystem {
   int stat(const std::string& path, struct stat* info) override {
     return ::stat(path.c_str(), info);
   }
+  int lstat(const std::string& path, struct stat* info) override {
+    return ::lstat(path.c_str(), info);
+  }
   int fsync(int fd) override { return ::fsync(fd); }
-  int flock(int fd, int operation) override { return ::flock(fd, operation); }
+  int fcntl(int fd, int command, struct flock* lock) override {
+    return ::fcntl(fd, command, lock);
+  }
   int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
   int fchown(int fd, uid_t owner, gid_t group) override { return ::fchown(fd, owner, group); }
   int inodeFlags(int fd, int* flags) override { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); }
@@ -55,6 +63,23 @@ class RealFileSystem final : public FileSystem {
     if (!resolved) return std::nullopt;
     return std::string(resolved.get());
   }
+  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
+    struct Closer {
+      void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, Closer> dir(::opendir(path.c_str()));
+    if (!dir) return std::nullopt;
+    std::vector<std::string> names;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir.get());
+      if (!entry) break;
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      names.emplace_back(entry->d_name);
+    }
+    if (errno != 0) return std::nullopt;
+    return names;
+  }
   uid_t effectiveUid() override { return ::geteuid(); }
   mode_t fileCreationMask() override {
     const mode_t mask = ::umask(0);
@@ -69,6 +94,9 @@ class RealFileSystem final : public FileSystem {
     std::string suffix(6, 'x');
     for (char& c : suffix) c = kLetters[pick(device)];
     return suffix;
+  }
+  void sleepMilliseconds(int milliseconds) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
 };
 

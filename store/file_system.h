@@ -5,16 +5,19 @@
 // a rename with EIO) or stop the process between two of them.
 //
 // Each member behaves as the system call of the same name: -1 (nullopt for
-// realpath) with errno set on failure. Paths are byte strings handed to the
-// kernel as they are (CP932 names included); they never hold a 00 byte. The
-// last three never fail: what the process is, and a source of fresh names.
+// realpath and listDirectory) with errno set on failure. Paths are byte
+// strings handed to the kernel as they are (CP932 names included); they
+// never hold a 00 byte. The last four never fail: what the process is, a
+// source of fresh names, and a short sleep.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorle {
 
@@ -28,8 +31,11 @@ class FileSystem {
   virtual ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) = 0;
   virtual int fstat(int fd, struct stat* info) = 0;
   virtual int stat(const std::string& path, struct stat* info) = 0;
+  virtual int lstat(const std::string& path, struct stat* info) = 0;
   virtual int fsync(int fd) = 0;
-  virtual int flock(int fd, int operation) = 0;
+  // fcntl with one of the lock commands of open file descriptions
+  // (F_OFD_SETLK, F_OFD_GETLK).
+  virtual int fcntl(int fd, int command, struct flock* lock) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
   virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
   // The inode flags (FS_IOC_GETFLAGS); ENOTTY where the file system has none.
@@ -43,6 +49,8 @@ class FileSystem {
   virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
   virtual std::optional<std::string> realpath(const std::string& path) = 0;
+  // The names in the directory, "." and ".." left out (opendir, readdir).
+  virtual std::optional<std::vector<std::string>> listDirectory(const std::string& path) = 0;
 
   // geteuid: the id that decides what the process may do with a file.
   virtual uid_t effectiveUid() = 0;
@@ -51,6 +59,9 @@ class FileSystem {
   // Six letters and digits, picked afresh at each call: the unique part of
   // a temporary name.
   virtual std::string randomSuffix() = 0;
+  // Sleeps this long: the step of a bounded wait for a lock that another
+  // process holds for a moment.
+  virtual void sleepMilliseconds(int milliseconds) = 0;
 };
 
 // The operating system's own file system (one per process, stateless).

@@ -31,8 +31,10 @@ void loadQuestionSet(StorageContext& c) {
   const auto& steps = kSetSteps.load;
 
   // Open pass: creates the missing files; every file ends in one end marker.
+  // Its first step holds the set (and finishes a save that was cut short).
   for (const FamilyFile& file : kFamily) {
     run.setCurrentLine(file.load.openAppend);
+    if (&file == &kFamily.front()) files.openSet(c.names);
     files.openAppend(c.names[familyIndex(file)].view(), file.number);
     run.statementBoundary();
   }
@@ -96,11 +98,13 @@ void saveQuestionSet(StorageContext& c, SaveProgress& progress) {
   run.statementBoundary();
 
   // Check pass: each old file is checked as a deletion would check it, and
-  // kept until the new one is complete.
+  // as the next load will open it. Its first step makes sure the set is
+  // still held.
   for (const FamilyFile& file : kFamily) {
     run.setCurrentLine(file.save.check);
     progress.stepBegins();
     run.statementBoundary();
+    if (&file == &kFamily.front()) files.holdSet(c.names);
     files.checkReplaceable(c.names[familyIndex(file)].view());
     run.statementBoundary();
   }

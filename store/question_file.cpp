@@ -1,7 +1,6 @@
 #include "store/question_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +16,10 @@
 #include "store/family_replacement.h"
 #include "store/file_calls.h"
 #include "store/file_errors.h"
+#include "store/file_locks.h"
 #include "store/file_name.h"
 #include "store/file_system.h"
+#include "store/set_hold.h"
 
 namespace quorle {
 namespace {
@@ -49,23 +50,28 @@ bool readsAsRecordLength(std::string_view text) {
 // The name rule of a deletion, on the name as typed (CP932): 128 bytes or
 // more, or a 00 byte that would cut it short on its way to the kernel.
 void checkRemovableName(std::string_view name) {
-  if (name.size() >= kNameLimit || name.find('\0') != std::string_view::npos)
-    raiseError(kErrorBadFileName);
+  if (name.size() >= kNameLimit)
+    raiseError(kErrorBadFileName, name, FailureCause::NameTooLong);
+  if (name.find('\0') != std::string_view::npos)
+    raiseError(kErrorBadFileName, name, FailureCause::CharacterNotAllowed);
 }
 
-// Runs an operation with running out of memory reported as error 7.
+// Runs an operation with running out of memory reported as error 7, with
+// the name it concerns.
 template <typename Body>
-auto withMemory(Body&& body) -> decltype(body()) {
+auto withMemory(std::string_view subject, Body&& body) -> decltype(body()) {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    raiseError(kErrorOutOfMemory);
+    raiseError(kErrorOutOfMemory, subject);
   }
 }
 
 struct OpenFile {
   int fd = -1;
   bool append = false;
+  // The name as it was handed over (CP932): the subject of its failures.
+  std::string typed;
   // The resolved full path deleteFile compares with (for a replacement: the
   // path of the file it will replace).
   std::string fullPath;
@@ -88,11 +94,12 @@ struct OpenFile {
 // State
 
 struct QuestionFiles::State {
-  explicit State(FileSystem& f) : fs(f), replacement(f) {}
+  explicit State(FileSystem& f) : fs(f), hold(f), replacement(f, hold) {}
 
   FileSystem& fs;
   std::array<std::unique_ptr<OpenFile>, kHighestFileNumber + 1> files;
-  FamilyReplacement replacement;
+  SetHold hold;
+  FamilyReplacement replacement;  // after the hold, which it uses to its end
   std::string line;
 
   // Writes all the bytes at the offset, which moves past what got in even
@@ -127,7 +134,15 @@ struct QuestionFiles::State {
   }
 
   std::unique_ptr<OpenFile> checkOpening(std::string_view name, int number);
-  int openLocked(const std::string& name, int flags, int lockOperation, FileAction action);
+  // How a file is opened: for appending or for reading.
+  struct Opening {
+    int flags;
+    LockByte lock;
+    short lockType;
+    bool waitForLock;
+    FileAction action;
+  };
+  int openLocked(const std::string& name, std::string_view typed, const Opening& how);
   void registerFile(int number, std::unique_ptr<OpenFile> file) {
     files[static_cast<std::size_t>(number)] = std::move(file);
   }
@@ -144,56 +159,75 @@ struct QuestionFiles::State {
 
 // The checks every open makes before it asks the file system, in order.
 std::unique_ptr<OpenFile> QuestionFiles::State::checkOpening(std::string_view name, int number) {
-  if (number < 1 || number > kHighestFileNumber) raiseError(kErrorBadFileNumber);
-  if (name.size() >= kNameLimit) raiseError(kErrorBadFileName);
-  if (files[static_cast<std::size_t>(number)]) raiseError(kErrorAlreadyOpen);
+  if (number < 1 || number > kHighestFileNumber) raiseError(kErrorBadFileNumber, name);
+  if (name.size() >= kNameLimit) raiseError(kErrorBadFileName, name, FailureCause::NameTooLong);
+  if (files[static_cast<std::size_t>(number)]) raiseError(kErrorAlreadyOpen, name);
   // A 00 byte would cut the name short on its way to the kernel.
   if (name.find_first_of(std::string_view("?*\0", 3)) != std::string_view::npos)
-    raiseError(kErrorBadFileName);
+    raiseError(kErrorBadFileName, name, FailureCause::CharacterNotAllowed);
   bool option = false;
   const std::size_t open = name.find('(');
   if (open != std::string_view::npos) {
     const std::size_t close = name.find(')', open + 1);
-    if (close == std::string_view::npos || close == open + 1) raiseError(kErrorIllegalCall);
-    if (!readsAsRecordLength(name.substr(open + 1, close - open - 1)))
-      raiseError(kErrorIllegalCall);
+    if (close == std::string_view::npos || close == open + 1 ||
+        !readsAsRecordLength(name.substr(open + 1, close - open - 1)))
+      raiseError(kErrorIllegalCall, name, FailureCause::MalformedParentheses);
     option = true;
   }
   // The bookkeeping (running out of memory for it is error 7, caught
   // around each operation).
   auto file = std::make_unique<OpenFile>();
-  if (option) raiseError(kErrorBadFileMode);
+  if (option) raiseError(kErrorBadFileMode, name, FailureCause::OptionInName);
+  file->typed = std::string(name);
   return file;
 }
 
-// Opens a regular file and locks it. The lock ends up on the file the name
-// still names afterwards: when another program replaced the name between
-// the open and the lock, it is opened again. Returns the descriptor.
-int QuestionFiles::State::openLocked(const std::string& name, int flags, int lockOperation,
-                                     FileAction action) {
+// Opens a regular file, never through a symbolic link, and locks it. The
+// lock ends up on the file the name still names afterwards: when another
+// program replaced the name between the open and the lock, it is opened
+// again. Returns the descriptor.
+int QuestionFiles::State::openLocked(const std::string& name, std::string_view typed,
+                                     const Opening& how) {
+  auto refuseLink = [&] {
+    struct stat info;
+    if (fs.lstat(name, &info) == 0 && S_ISLNK(info.st_mode))
+      raiseError(kErrorAccessDenied, typed, FailureCause::SymbolicLink);
+  };
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    struct stat before;
+    // A name that is a link is refused before anything is opened: the file
+    // it leads to (or the one it would create) is none of the set's.
     // Devices, pipes and directories are never opened: opening a pipe
     // could wait forever, opening a device could do anything.
-    if (fs.stat(name, &before) == 0 && !S_ISREG(before.st_mode)) raiseError(kErrorAccessDenied);
-    const int opened = openFile(fs, name, flags | O_NONBLOCK, 0666);
-    if (opened < 0) raiseError(openErrorNumberFor(fs, errno, name, action));
+    struct stat before;
+    if (fs.lstat(name, &before) == 0) {
+      if (S_ISLNK(before.st_mode))
+        raiseError(kErrorAccessDenied, typed, FailureCause::SymbolicLink);
+      if (!S_ISREG(before.st_mode)) raiseError(kErrorAccessDenied, typed);
+    }
+    const int opened = openFile(fs, name, how.flags | O_NONBLOCK | O_NOFOLLOW, 0666);
+    if (opened < 0) {
+      const int err = errno;
+      if (err == ELOOP) refuseLink();
+      raiseError(openErrorNumberFor(fs, err, name, how.action), typed);
+    }
     PendingDescriptor fd(fs, opened);
     struct stat info;
-    if (fs.fstat(fd.fd(), &info) != 0) raiseError(errorNumberFor(errno, action));
-    if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied);
-    // A file this owner has open already is covered by that lock (a second
-    // lock of ours on it would only collide with the first).
-    if (holds(info)) return fd.release();
-    if (retryOnSignal([&] { return fs.flock(fd.fd(), lockOperation | LOCK_NB); }) != 0) {
-      if (!locksUnsupported(errno)) raiseError(errorNumberFor(errno, action));
-      return fd.release();
-    }
+    if (fs.fstat(fd.fd(), &info) != 0) raiseError(errorNumberFor(errno, how.action), typed);
+    if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied, typed);
+    // Two names of the set that are one file would not stay one file
+    // through a save.
+    if (how.lock == LockByte::Appender && holds(info))
+      raiseError(kErrorAccessDenied, typed, FailureCause::SameFile);
+    const int err = how.waitForLock ? takeLockWaiting(fs, fd.fd(), how.lock, how.lockType)
+                                    : takeLock(fs, fd.fd(), how.lock, how.lockType);
+    if (err == EAGAIN) raiseError(kErrorAccessDenied, typed, FailureCause::SetOpenElsewhere);
+    if (err != 0) raiseError(errorNumberFor(err, how.action), typed);
     struct stat now;
-    if (fs.stat(name, &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino)
+    if (fs.lstat(name, &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino)
       return fd.release();
+    fd.close();
   }
-  raiseError(kErrorAccessDenied);
+  raiseError(kErrorAccessDenied, typed);
 }
 
 // The checks of a deletion, in order: the name as typed, existence, open
@@ -201,9 +235,9 @@ int QuestionFiles::State::openLocked(const std::string& name, int flags, int loc
 std::string QuestionFiles::State::checkRemovable(std::string_view typed, std::string& fullPath) {
   checkRemovableName(typed);
   std::string name = systemFileName(typed);
-  fullPath = resolvePath(fs, name, FileAction::Remove);
+  fullPath = resolvePath(fs, name, FileAction::Remove, typed);
   for (const auto& file : files)
-    if (file && file->fullPath == fullPath) raiseError(kErrorAlreadyOpen);
+    if (file && file->fullPath == fullPath) raiseError(kErrorAlreadyOpen, typed);
   return name;
 }
 
@@ -218,7 +252,7 @@ bool QuestionFiles::State::nextByte(OpenFile& file, char& byte) {
     const ssize_t n = retryOnSignal([&] {
       return fs.pread(file.fd, file.chunk.data(), want, static_cast<off_t>(file.position));
     });
-    if (n < 0) raiseError(kErrorDeviceIo);
+    if (n < 0) raiseError(kErrorDeviceIo, file.typed);
     file.chunkStart = file.position;
     file.chunkLength = static_cast<std::size_t>(n);
     if (n == 0) return false;
@@ -236,17 +270,33 @@ QuestionFiles::QuestionFiles(FileSystem& fs) : state_(std::make_unique<State>(fs
 
 QuestionFiles::~QuestionFiles() { closeAll(); }
 
+void QuestionFiles::openSet(const FamilyNames& names) {
+  const std::string_view question = names[familyIndex(kQuestionFile)].view();
+  withMemory(question, [&] {
+    State& s = *state_;
+    // The name fails here as its open for appending would.
+    s.checkOpening(question, kQuestionFile.number);
+    s.hold.open(names);
+  });
+}
+
+void QuestionFiles::holdSet(const FamilyNames& names) {
+  withMemory(names[familyIndex(kQuestionFile)].view(), [&] { state_->hold.keep(names); });
+}
+
 void QuestionFiles::openAppend(std::string_view nameView, int number) {
-  withMemory([&] {
+  withMemory(nameView, [&] {
     State& s = *state_;
     auto file = s.checkOpening(nameView, number);
     const std::string name = systemFileName(nameView);
-    // Others may read the file meanwhile but not write it: the exclusive
-    // lock keeps every other quorle out.
-    PendingDescriptor fd(s.fs,
-                         s.openLocked(name, O_RDWR | O_CREAT, LOCK_EX, FileAction::Create));
+    // Others may read the file meanwhile but not write it: the appender's
+    // lock keeps every other quorle from appending.
+    PendingDescriptor fd(s.fs, s.openLocked(name, nameView,
+                                            {O_RDWR | O_CREAT, LockByte::Appender, F_WRLCK,
+                                             false, FileAction::Create}));
     struct stat info;
-    if (s.fs.fstat(fd.fd(), &info) != 0) raiseError(errorNumberFor(errno, FileAction::Create));
+    if (s.fs.fstat(fd.fd(), &info) != 0)
+      raiseError(errorNumberFor(errno, FileAction::Create), nameView);
     file->append = true;
     file->device = info.st_dev;
     file->inode = info.st_ino;
@@ -256,56 +306,60 @@ void QuestionFiles::openAppend(std::string_view nameView, int number) {
       char last = 0;
       const ssize_t n = retryOnSignal(
           [&] { return s.fs.pread(fd.fd(), &last, 1, static_cast<off_t>(file->size - 1)); });
-      if (n < 0) raiseError(kErrorDeviceIo);
+      if (n < 0) raiseError(kErrorDeviceIo, nameView);
       if (n == 1 && last == kEndMarker) --file->size;
     }
     file->position = file->size;
-    file->fullPath = resolvePath(s.fs, name, FileAction::Create);
+    file->fullPath = resolvePath(s.fs, name, FileAction::Create, nameView);
     file->fd = fd.release();
     s.registerFile(number, std::move(file));
   });
 }
 
 void QuestionFiles::openRead(std::string_view nameView, int number) {
-  withMemory([&] {
+  withMemory(nameView, [&] {
     State& s = *state_;
     auto file = s.checkOpening(nameView, number);
     const std::string name = systemFileName(nameView);
-    // Others may read and write the file meanwhile; the shared lock only
-    // keeps out another quorle that appends to it or replaces it.
-    PendingDescriptor fd(s.fs, s.openLocked(name, O_RDONLY, LOCK_SH, FileAction::Open));
+    // Others may read and write the file meanwhile; the reader's lock only
+    // keeps a save's new files from taking the set's names while the set is
+    // being read (it waits a moment, as this open does for a save doing so).
+    PendingDescriptor fd(s.fs, s.openLocked(name, nameView,
+                                            {O_RDONLY, LockByte::Reader, F_RDLCK, true,
+                                             FileAction::Open}));
     struct stat info;
-    if (s.fs.fstat(fd.fd(), &info) != 0) raiseError(errorNumberFor(errno, FileAction::Open));
+    if (s.fs.fstat(fd.fd(), &info) != 0)
+      raiseError(errorNumberFor(errno, FileAction::Open), nameView);
     file->device = info.st_dev;
     file->inode = info.st_ino;
     file->size = info.st_size;
-    file->fullPath = resolvePath(s.fs, name, FileAction::Open);
+    file->fullPath = resolvePath(s.fs, name, FileAction::Open, nameView);
     file->fd = fd.release();
     s.registerFile(number, std::move(file));
   });
 }
 
 void QuestionFiles::writeLine(int number, std::string_view text) {
-  withMemory([&] {
+  withMemory({}, [&] {
     State& s = *state_;
     OpenFile& file = s.require(number);
-    if (!file.append) raiseError(kErrorBadFileMode);
+    if (!file.append) raiseError(kErrorBadFileMode, file.typed);
     // One write per line: every line written is in the file at once.
     std::string bytes;
     bytes.reserve(text.size() + 2);
     bytes.append(text).append("\r\n");
     const int error = s.writeAll(file.fd, bytes.data(), bytes.size(), file.position);
     file.size = std::max(file.size, file.position);
-    if (error) raiseError(error);
+    if (error) raiseError(error, file.typed);
   });
 }
 
 StringValue QuestionFiles::readLine(int number) {
-  return withMemory([&] {
+  return withMemory({}, [&] {
     State& s = *state_;
     OpenFile& file = s.require(number);
-    if (file.append) raiseError(kErrorBadFileMode);
-    if (file.position >= file.size) raiseError(kErrorPastEnd);
+    if (file.append) raiseError(kErrorBadFileMode, file.typed);
+    if (file.position >= file.size) raiseError(kErrorPastEnd, file.typed);
     std::string& line = s.line;
     line.clear();
     line.reserve(kLineBufferSize);
@@ -320,7 +374,7 @@ StringValue QuestionFiles::readLine(int number) {
         ++special;
       const auto length = static_cast<std::size_t>(special - run);
       if (length > 0) {
-        if (line.size() + length > kLongestLine) raiseError(kErrorStringTooLong);
+        if (line.size() + length > kLongestLine) raiseError(kErrorStringTooLong, file.typed);
         line.append(run, length);
         file.position += static_cast<std::int64_t>(length);
         continue;
@@ -333,7 +387,7 @@ StringValue QuestionFiles::readLine(int number) {
       }
       if (byte == '\0') continue;
       if (byte == kEndMarker && file.position == file.size) break;
-      if (line.size() == kLongestLine) raiseError(kErrorStringTooLong);
+      if (line.size() == kLongestLine) raiseError(kErrorStringTooLong, file.typed);
       line.push_back(byte);
     }
     return StringValue(line);
@@ -343,14 +397,14 @@ StringValue QuestionFiles::readLine(int number) {
 bool QuestionFiles::isAtEnd(int number) {
   State& s = *state_;
   OpenFile& file = s.require(number);
-  if (file.append) raiseError(kErrorBadFileMode);
+  if (file.append) raiseError(kErrorBadFileMode, file.typed);
   return file.position + 1 >= file.size;
 }
 
 void QuestionFiles::checkReadable(int number) {
   State& s = *state_;
   OpenFile& file = s.require(number);
-  if (file.append) raiseError(kErrorBadFileMode);
+  if (file.append) raiseError(kErrorBadFileMode, file.typed);
 }
 
 void QuestionFiles::closeAll() {
@@ -370,15 +424,16 @@ void QuestionFiles::closeAll() {
 }
 
 void QuestionFiles::deleteFile(std::string_view nameView) {
-  withMemory([&] {
+  withMemory(nameView, [&] {
     State& s = *state_;
     std::string fullPath;
     const std::string name = s.checkRemovable(nameView, fullPath);
     struct stat info;
-    if (s.fs.stat(name, &info) != 0) raiseError(errorNumberFor(errno, FileAction::Remove));
+    if (s.fs.stat(name, &info) != 0)
+      raiseError(errorNumberFor(errno, FileAction::Remove), nameView);
     // Another quorle that has the file open keeps it.
-    PendingDescriptor lock(s.fs, S_ISREG(info.st_mode) ? lockForRemoval(s.fs, name, info) : -1);
-    if (s.fs.unlink(name) != 0) raiseError(errorNumberFor(errno, FileAction::Remove));
+    if (S_ISREG(info.st_mode)) checkFreeForRemoval(s.fs, name, info, true, nameView);
+    if (s.fs.unlink(name) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), nameView);
   });
 }
 
@@ -386,20 +441,20 @@ void QuestionFiles::deleteFile(std::string_view nameView) {
 // The save's replacing of the family (store/family_replacement.h)
 
 void QuestionFiles::checkReplaceable(std::string_view nameView) {
-  withMemory([&] {
+  withMemory(nameView, [&] {
     State& s = *state_;
     std::string fullPath;
     const std::string name = s.checkRemovable(nameView, fullPath);
-    s.replacement.hold(name, fullPath);
+    s.replacement.check(name, fullPath, nameView);
   });
 }
 
 void QuestionFiles::openReplacement(std::string_view nameView, int number) {
-  withMemory([&] {
+  withMemory(nameView, [&] {
     State& s = *state_;
     auto file = s.checkOpening(nameView, number);
     const std::string name = systemFileName(nameView);
-    FamilyReplacement::NewFile created = s.replacement.create(name, number);
+    FamilyReplacement::NewFile created = s.replacement.create(name, number, nameView);
     file->append = true;
     file->replacement = true;
     file->fullPath = std::move(created.fullPath);
@@ -422,7 +477,7 @@ void QuestionFiles::closeAndReplace() {
     for (auto& file : s.files) {
       if (!file) continue;
       if (const int error = s.writeAll(file->fd, &kEndMarker, 1, file->position))
-        raiseError(error);
+        raiseError(error, file->typed);
     }
     s.replacement.commit();
   } catch (...) {

@@ -1,6 +1,14 @@
 #pragma once
 // The open files of a question-set family under their file numbers, and
-// their operations. Every failure is raised with its error number.
+// their operations, and the set they belong to, held open from a load's
+// first step to the owner's end. Every failure is raised with its error
+// number, the name it concerns as typed (the name handed to the operation,
+// or the open file's) and, where the number alone does not say why, a cause.
+//
+// The locks (store/file_locks.h): a file open for appending is kept from
+// other quorles' appending (75), but may be read; a file open for reading
+// may be read by others too, and a save that would give the set's names new
+// files meanwhile waits a moment for the reading to end.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +17,7 @@
 
 #include "runtime/run_state.h"
 #include "runtime/string_value.h"
+#include "store/family.h"
 
 namespace quorle {
 
@@ -21,6 +30,19 @@ class QuestionFiles : public FileCloser {
   explicit QuestionFiles(FileSystem& fs);
   ~QuestionFiles() override;
 
+  // A load's first step, before the question file is opened for appending
+  // (store/set_hold.h): the question file's name checked as openAppend
+  // checks it; a name that is a symbolic link refused (75); the set held
+  // against other quorles (75 when one has it open); a save that was cut
+  // short finished and what it left removed.
+  void openSet(const FamilyNames& names);
+  // A save's first step: the set held again should its question file have
+  // become another file since (75 when another quorle has that one).
+  void holdSet(const FamilyNames& names);
+
+  // Refuses (75) a name that is a symbolic link, and a file that is open
+  // here already under another number (two names of the set that are one
+  // file).
   void openAppend(std::string_view name, int number);
   void openRead(std::string_view name, int number);
   void writeLine(int number, std::string_view text);
@@ -37,8 +59,8 @@ class QuestionFiles : public FileCloser {
 
   // --- the steps of a save that never loses the set on disk ---
   // The checks of deleteFile (55, 63, 52, 75 when the file could not be
-  // removed or replaced), without removing anything. The file is then held
-  // against other quorles until the save ends.
+  // removed or replaced), and that the set could be loaded again after the
+  // save (75 for a file we may not write), without removing anything.
   void checkReplaceable(std::string_view name);
   // Opens the number for appending with the checks of openAppend, on a new
   // temporary file beside the name that will replace it.

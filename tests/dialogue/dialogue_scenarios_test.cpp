@@ -419,9 +419,7 @@ TEST_F(Dialogue, QuestionFileOf301LinesFailsAtLine47WithError9) {
 
 // A base name with a "(...)" part: the first open of the set fails, and the
 // message line says in the author's terms what cannot stand in the name.
-// Disabled until the file checks give this failure its cause and the file's
-// name; the report shows the number's own text until then.
-TEST_F(Dialogue, DISABLED_AnOptionInTheBaseNameIsReportedInTheAuthorsTerms) {
+TEST_F(Dialogue, AnOptionInTheBaseNameIsReportedInTheAuthorsTerms) {
   MessageLibrary library({kMessagesLibrary});
   run.setMessages(&library);
   startWith("x(3)");

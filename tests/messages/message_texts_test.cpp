@@ -115,7 +115,8 @@ TEST(DetailTexts, EveryCauseHasATextWithAndWithoutTheName) {
   const std::pair<int, FailureCause> raised[] = {
       {75, FailureCause::SymbolicLink},       {75, FailureCause::SetOpenElsewhere},
       {75, FailureCause::SameFile},           {51, FailureCause::OptionInName},
-      {5, FailureCause::MalformedParentheses},
+      {5, FailureCause::MalformedParentheses}, {75, FailureCause::ReadOnly},
+      {55, FailureCause::NameTooLong},        {55, FailureCause::CharacterNotAllowed},
   };
   for (auto [number, cause] : raised) {
     SCOPED_TRACE(static_cast<int>(cause));

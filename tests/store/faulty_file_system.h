@@ -3,8 +3,10 @@
 // (the N-th write with ENOSPC, every swap with EINVAL ...) and a hook run
 // before every call (to note the step it came from, to stop the process, or
 // to throw as a closed window would). What the process is (its effective
-// uid, its umask) and the random part of temporary names can be made up;
-// those three are no calls that fail and are not counted.
+// uid, its umask) and the random part of temporary names can be made up,
+// and the sleeps of a wait for a lock counted instead of slept; those four
+// are no calls that fail and are not counted. Flushing to disk can be left
+// out (it matters for a power loss, not for a killed process).
 
 #include <cerrno>
 #include <deque>
@@ -19,14 +21,15 @@
 namespace quorle::test {
 
 enum class Op {
-  Open, Close, Pread, Pwrite, Fstat, Stat, Fsync, Flock, Fchmod, Fchown, InodeFlags, Access,
-  Rename, Exchange, Link, Unlink, Realpath,
+  Open, Close, Pread, Pwrite, Fstat, Stat, Lstat, Fsync, Fcntl, Fchmod, Fchown, InodeFlags,
+  Access, Rename, Exchange, Link, Unlink, Realpath, ListDirectory,
 };
 
 inline const char* opName(Op op) {
   static const char* const names[] = {
-      "open",  "close", "pread", "pwrite", "fstat",  "stat",     "fsync",    "flock",   "fchmod",
-      "fchown", "ioctl", "access", "rename", "exchange", "link", "unlink", "realpath"};
+      "open",   "close",  "pread",  "pwrite",   "fstat", "stat",   "lstat",
+      "fsync",  "fcntl",  "fchmod", "fchown",   "ioctl", "access", "rename",
+      "exchange", "link", "unlink", "realpath", "listdir"};
   return names[static_cast<int>(op)];
 }
 
@@ -58,6 +61,11 @@ class FaultyFileSystem : public FileSystem {
     suffixes_.assign(suffixes.begin(), suffixes.end());
   }
   int totalCalls() const { return total_; }
+  // fsync does nothing (and succeeds) unless made to fail.
+  void skipFlushes() { skipFlushes_ = true; }
+  // The sleeps are not slept, only added up.
+  void skipSleeps() { skipSleeps_ = true; }
+  int sleptMilliseconds() const { return slept_; }
 
   // Run before every call with its op and its number among all calls.
   std::function<void(Op, int)> before;
@@ -90,13 +98,17 @@ class FaultyFileSystem : public FileSystem {
     if (enter(Op::Stat)) return -1;
     return real().stat(path, info);
   }
+  int lstat(const std::string& path, struct stat* info) override {
+    if (enter(Op::Lstat)) return -1;
+    return real().lstat(path, info);
+  }
   int fsync(int fd) override {
     if (enter(Op::Fsync)) return -1;
-    return real().fsync(fd);
+    return skipFlushes_ ? 0 : real().fsync(fd);
   }
-  int flock(int fd, int operation) override {
-    if (enter(Op::Flock)) return -1;
-    return real().flock(fd, operation);
+  int fcntl(int fd, int command, struct flock* lock) override {
+    if (enter(Op::Fcntl)) return -1;
+    return real().fcntl(fd, command, lock);
   }
   int fchmod(int fd, mode_t mode) override {
     if (enter(Op::Fchmod)) return -1;
@@ -134,6 +146,10 @@ class FaultyFileSystem : public FileSystem {
     if (enter(Op::Realpath)) return std::nullopt;
     return real().realpath(path);
   }
+  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
+    if (enter(Op::ListDirectory)) return std::nullopt;
+    return real().listDirectory(path);
+  }
   uid_t effectiveUid() override { return uid_.value_or(real().effectiveUid()); }
   mode_t fileCreationMask() override { return umask_.value_or(real().fileCreationMask()); }
   std::string randomSuffix() override {
@@ -141,6 +157,10 @@ class FaultyFileSystem : public FileSystem {
     std::string next = suffixes_.front();
     suffixes_.pop_front();
     return next;
+  }
+  void sleepMilliseconds(int milliseconds) override {
+    slept_ += milliseconds;
+    if (!skipSleeps_) real().sleepMilliseconds(milliseconds);
   }
 
  private:
@@ -174,6 +194,9 @@ class FaultyFileSystem : public FileSystem {
   std::optional<uid_t> uid_;
   std::optional<mode_t> umask_;
   std::deque<std::string> suffixes_;
+  bool skipFlushes_ = false;
+  bool skipSleeps_ = false;
+  int slept_ = 0;
 };
 
 }  // namespace quorle::test

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/message_library.h"
 #include "tests/store/store_fixture.h"
 
 namespace quorle {
@@ -73,10 +75,12 @@ TEST_F(LoadSaveTest, JapaneseNamesFollowTheLocaleOnDisk) {
       ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr);
       TempDir where;
       const std::string typed = sj(where.path() + "/" + name);
-      Store store(typed);
-      store.load();
-      store.put(1, {sj("問題"), "a", "b", "c", "d", "e", "1"});
-      store.save();
+      {
+        Store store(typed);
+        store.load();
+        store.put(1, {sj("問題"), "a", "b", "c", "d", "e", "1"});
+        store.save();
+      }  // the set let go of, as at the end of the program
       const std::string onDisk = c.converted ? where.path() + "/" + name : typed;
       EXPECT_EQ(readBytes(onDisk + ".Q"), sj("問題") + "\r\n" + z);
       EXPECT_EQ(readBytes(onDisk + ".NO"), " 1\r\n" + z);
@@ -86,6 +90,36 @@ TEST_F(LoadSaveTest, JapaneseNamesFollowTheLocaleOnDisk) {
       EXPECT_EQ(again.get(1)[0], sj("問題"));
     }
   }
+}
+
+// The hidden names a save writes under do not grow with the set's name:
+// the longest name the file system takes for a family file saves as well as
+// it loads. 84 half-width katakana are 84 bytes as typed, 252 in UTF-8:
+// "NAME.S1" and "NAME.NO" are 255 bytes on disk, the most a name may have.
+TEST_F(LoadSaveTest, TheLongestNameThatLoadsAlsoSaves) {
+  struct LocaleGuard {
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
+  } guard;
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  std::string name;
+  for (int i = 0; i < 84; ++i) name += "ｶ";
+  ASSERT_EQ(name.size() + std::string(".S1").size(), 255u);
+  const std::string typed = sj(dir.path() + "/" + name);
+  ASSERT_LT(typed.size() + 3, 128u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Store store(typed);
+    EXPECT_EQ(store.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+    store.put(round + 1, kThree[static_cast<std::size_t>(round)]);
+    EXPECT_EQ(store.attempt([](Store& s) { s.save(); }), std::make_pair(0, 0));
+  }
+  EXPECT_EQ(readBytes(dir.path() + "/" + name + ".Q"), "ABC\r\n" + kThree[1][0] + "\r\n" + z);
+  EXPECT_EQ(readBytes(dir.path() + "/" + name + ".NO"), " 2\r\n" + z);
+  EXPECT_EQ(test::snapshot(dir.path()).size(), kFamilySize);
+  Store again(typed);
+  again.load();
+  EXPECT_EQ(again.get(2), kThree[1]);
 }
 
 TEST_F(LoadSaveTest, LoadReadsWhatASaveWrote) {
@@ -263,6 +297,80 @@ TEST_F(LoadSaveTest, LoadFailures) {
   }
 }
 
+// A family name that is a symbolic link, or a second name of a file that
+// is in the set already, is refused at its own open, before anything is
+// written there: a load never appends to a file outside the set, never
+// creates one where a link points, and never shows a set that its save
+// could not write back. (A directory part that is a link is the user's own
+// path: it is followed.)
+TEST_F(LoadSaveTest, NamesThatAreLinksOrSecondNamesOfOneFileAreRefused) {
+  const std::string b = base();
+  TempDir elsewhere;
+  const std::string outside = elsewhere.file("notes.txt");
+  const std::string dangling = elsewhere.file("made-by-quorle");
+  ASSERT_EQ(::mkdir(elsewhere.file("real").c_str(), 0777), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;  // after the set is written
+    std::pair<int, int> failure;
+    FailureCause cause;
+    std::size_t subject;  // the family file the failure names
+  };
+  auto replaceWithLink = [&](std::size_t i, const std::string& target) {
+    ::unlink(path(i).c_str());
+    ASSERT_EQ(::symlink(target.c_str(), path(i).c_str()), 0);
+  };
+  auto replaceWithHardLink = [&](std::size_t i, std::size_t of) {
+    ::unlink(path(i).c_str());
+    ASSERT_EQ(::link(path(of).c_str(), path(i).c_str()), 0);
+  };
+  const std::vector<Case> cases = {
+      {".S1 a link to a file outside the set", [&] { replaceWithLink(1, outside); }, {75, 28},
+       FailureCause::SymbolicLink, 1},
+      {".Q a link to nothing", [&] { replaceWithLink(0, dangling); }, {75, 27},
+       FailureCause::SymbolicLink, 0},
+      {".NO a link to nothing", [&] { replaceWithLink(kCount, dangling); }, {75, 34},
+       FailureCause::SymbolicLink, kCount},
+      {".A a link to a directory", [&] { replaceWithLink(6, elsewhere.file("real")); }, {75, 33},
+       FailureCause::SymbolicLink, 6},
+      {".S1 a second name of .Q", [&] { replaceWithHardLink(1, 0); }, {75, 28},
+       FailureCause::SameFile, 1},
+      {".NO a second name of .S3", [&] { replaceWithHardLink(kCount, 4); }, {75, 34},
+       FailureCause::SameFile, kCount},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(outside, "someone else's, no end marker");
+    ::unlink(dangling.c_str());
+    writeFamily(familyOf(kThree));
+    c.prepare();
+    const Family before = readFamily();
+    {
+      Store store(b);
+      EXPECT_EQ(store.attempt([](Store& s) { s.load(); }), c.failure);
+      ASSERT_TRUE(store.failure);
+      EXPECT_EQ(store.failure->cause, c.cause);
+      EXPECT_EQ(store.failure->subject, path(c.subject));
+    }
+    // Nothing was written through a link, nor created where one points.
+    EXPECT_EQ(readBytes(outside), "someone else's, no end marker");
+    EXPECT_FALSE(readBytes(dangling));
+    EXPECT_EQ(readFamily(), before);
+    for (std::size_t i = 0; i < kFamilySize; ++i) ::unlink(path(i).c_str());
+  }
+
+  // Through a directory that is a link, the set loads and saves.
+  const std::string linkedDir = dir.file("linked");
+  ASSERT_EQ(::symlink(elsewhere.file("real").c_str(), linkedDir.c_str()), 0);
+  {
+    Store store(linkedDir + "/quiz");
+    EXPECT_EQ(store.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+    store.put(1, kThree[0]);
+    EXPECT_EQ(store.attempt([](Store& s) { s.save(); }), std::make_pair(0, 0));
+  }
+  EXPECT_EQ(readBytes(elsewhere.file("real/quiz.Q")), "ABC\r\n" + z);
+}
+
 TEST_F(LoadSaveTest, ReportOfA301QuestionSet) {
   std::vector<Question> many(301, Question{"q", "1", "2", "3", "4", "5", "a"});
   writeFamily(familyOf(many));
@@ -276,6 +384,67 @@ TEST_F(LoadSaveTest, ReportOfA301QuestionSet) {
   EXPECT_EQ(rig.run.errorLine(), 47);
   EXPECT_EQ(screenRow(rig.console, 1), "QUORLE [47行]:エラー[9]") << screenDump(rig.console);
   EXPECT_EQ(readFamily(), familyOf(many));
+}
+
+// The report of a refused load or save names the file and says why: the
+// message library is asked with the failure's cause and the name as typed,
+// and the screen shows its answer under the report line.
+TEST_F(LoadSaveTest, TheReportNamesTheFileAndSaysWhy) {
+  MessageLibrary library{{QUORLE_TEST_MESSAGES_LIBRARY}};
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool save;  // the failing step is the save's (after a load)
+    int error, line;
+    FailureCause cause;
+    std::size_t subject;
+  };
+  std::optional<Store> first;
+  const std::vector<Case> cases = {
+      {"the set open in another quorle", [&] { first.emplace(base()); first->load(); }, false,
+       75, 27, FailureCause::SetOpenElsewhere, 0},
+      {".S3 a symbolic link",
+       [&] {
+         ::unlink(path(4).c_str());
+         ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), path(4).c_str()), 0);
+       },
+       false, 75, 31, FailureCause::SymbolicLink, 4},
+      {".S1 a second name of .Q",
+       [&] {
+         ::unlink(path(1).c_str());
+         ASSERT_EQ(::link(path(0).c_str(), path(1).c_str()), 0);
+       },
+       false, 75, 28, FailureCause::SameFile, 1},
+      {"a name of 128 bytes", [] {}, false, 55, 27, FailureCause::NameTooLong, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFamily(familyOf(kThree));
+    c.prepare();
+    const std::string b = c.cause == FailureCause::NameTooLong
+                              ? base() + std::string(126 - base().size(), 'x')
+                              : base();
+    ConsoleRig rig;
+    rig.run.setMessages(&library);
+    Store store(b, realFileSystem(), &rig.run);
+    rig.run.setFileCloser(&store.files);
+    rig.window.wait(100).key('x');
+    rig.run.run([&] { store.load(); });
+    EXPECT_EQ(rig.run.errorNumber(), c.error);
+    EXPECT_EQ(rig.run.errorLine(), c.line);
+    EXPECT_EQ(screenRow(rig.console, 1),
+              "QUORLE [" + std::to_string(c.line) + "行]:エラー[" + std::to_string(c.error) + "]")
+        << screenDump(rig.console);
+    const std::string subject = b + ext(c.subject);
+    const std::optional<std::string> message =
+        library.lookupErrorMessage(c.error, c.cause, subject, 126);
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find(subject.substr(0, 20)), std::string::npos) << u8(*message);
+    EXPECT_EQ(screenRow(rig.console, 2) + screenRow(rig.console, 3), u8(*message))
+        << screenDump(rig.console);
+    first.reset();
+    for (std::size_t i = 0; i < kFamilySize; ++i) ::unlink(path(i).c_str());
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -375,6 +544,111 @@ TEST_F(LoadSaveTest, SaveFailuresLeaveTheOldSet) {
     EXPECT_EQ(store.attempt([](Store& s) { s.save(); }), c.failure);
     EXPECT_EQ(store.progress.marks, progress(c.dots));
     EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
+// A save never leaves a set that its own next load refuses: a file made
+// read-only (to its owner) after the load is refused at its check step,
+// before anything is replaced; any other permissions are kept as they are.
+// Run as an unprivileged owner of the files (root may write any file).
+TEST_F(LoadSaveTest, ASaveKeepsPermissionsButRefusesAFileThatItsNextLoadCouldNotOpen) {
+  struct Case {
+    const char* what;
+    std::size_t file;
+    mode_t mode;                  // given to it between the load and the save
+    std::pair<int, int> failure;  // of the save
+  };
+  const std::vector<Case> cases = {
+      {".S2 read-only", 2, 0444, {75, 101}},
+      {".S2 read-only to its owner alone", 2, 0400, {75, 101}},
+      {".Q read-only", 0, 0444, {75, 99}},
+      {".NO read-only", kCount, 0444, {75, 105}},
+      {".A readable by others", 6, 0604, {0, 0}},
+      {".S1 writable by the group", 1, 0660, {0, 0}},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFamily(familyOf(kThree));
+    for (std::size_t i = 0; i < kFamilySize; ++i) {
+      ::chmod(path(i).c_str(), 0644);
+      if (root) {
+        ASSERT_EQ(::chown(path(i).c_str(), 65534, 65534), 0);
+      }
+    }
+    if (root) {
+      ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    }
+    Family expected = familyOf(kThree);
+    if (c.failure.first == 0) {
+      std::vector<Question> edited = kThree;
+      edited[1] = kThree[0];
+      expected = familyOf(edited);
+    }
+    // The child tells in its exit code whether the save failed as expected
+    // (number, line, cause, name) and the next load then passed.
+    const int code = errorAsNobody([&] {
+      Store store(base());
+      store.load();
+      ::chmod(path(c.file).c_str(), c.mode);
+      store.put(2, kThree[0]);
+      bool ok = store.attempt([](Store& s) { s.save(); }) == c.failure;
+      if (c.failure.first != 0) {
+        ok = ok && store.failure && store.failure->cause == FailureCause::ReadOnly &&
+             store.failure->subject == path(c.file);
+        ::chmod(path(c.file).c_str(), 0644);
+      }
+      ok = ok && store.attempt([](Store& s) { s.load(); }) == std::make_pair(0, 0);
+      raiseError(ok ? 1 : 2);
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(readFamily(), expected);
+    for (std::size_t i = 0; i < kFamilySize; ++i) {
+      struct stat info;
+      ASSERT_EQ(::stat(path(i).c_str(), &info), 0);
+      const mode_t mode = i == c.file && c.failure.first == 0 ? c.mode : 0644;
+      EXPECT_EQ(info.st_mode & 07777, mode) << ext(i);
+    }
+    EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
+  }
+}
+
+// Whatever loads also saves, however few files the process may have open:
+// a save needs no more descriptors than a load. Each limit is tried in a
+// child of its own (the lowest that loads first, then upwards).
+TEST_F(LoadSaveTest, WhateverLoadsUnderALimitOfOpenFilesAlsoSaves) {
+  // The child's exit code: 40 passed, 41 failed (and 42 when the limit could
+  // not be set); every step until the first failure. (Codes that nothing
+  // else in the child, a sanitizer's runtime say, would exit with.)
+  auto underLimit = [&](rlim_t limit, bool save) {
+    writeFamily(familyOf(kThree));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const struct rlimit l = {limit, limit};
+      if (::setrlimit(RLIMIT_NOFILE, &l) != 0) ::_exit(42);
+      Store store(base());
+      bool ok = store.attempt([](Store& s) { s.load(); }) == std::make_pair(0, 0);
+      if (ok && save) {
+        store.put(4, kThree[0]);
+        ok = store.attempt([](Store& s) { s.save(); }) == std::make_pair(0, 0) &&
+             store.attempt([](Store& s) { s.load(); }) == std::make_pair(0, 0) &&
+             store.attempt([](Store& s) { s.save(); }) == std::make_pair(0, 0);
+      }
+      ::_exit(ok ? 40 : 41);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  rlim_t lowest = 3;
+  while (lowest < 64 && underLimit(lowest, false) != 40) ++lowest;
+  ASSERT_LT(lowest, 64u) << "no limit lets the set load";
+  for (rlim_t limit = lowest; limit < lowest + 12; ++limit) {
+    EXPECT_EQ(underLimit(limit, true), 40) << "a limit of " << limit << " open files";
+    std::vector<Question> four = kThree;
+    four.push_back(kThree[0]);
+    EXPECT_EQ(readFamily(), familyOf(four)) << limit;
+    EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize) << limit;
   }
 }
 

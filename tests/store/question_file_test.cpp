@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,8 +17,10 @@
 
 #include "runtime/string_value.h"
 #include "store/question_file.h"
+#include "store/save_names.h"
 #include "tests/store/faulty_file_system.h"
 #include "tests/store/store_test_util.h"
+#include "tests/support/test_support.h"
 
 namespace quorle {
 namespace {
@@ -220,6 +223,85 @@ TEST_F(QuestionFileTest, OpeningChecksInOrder) {
   }
 }
 
+// Every failure names the file it concerns as it was typed (CP932, also
+// where the name on disk is UTF-8): the name handed to the operation, or
+// the open file's name; and the name checks say why.
+TEST_F(QuestionFileTest, FailuresNameTheFileAndSayWhy) {
+  struct LocaleGuard {
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
+  } guard;
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  const std::string base = dir.file("");
+  const std::string longName = base + std::string(128 - base.size(), 'n');
+  const std::string atEnd = dir.file("end.S1");
+  const std::string appending = dir.file("w.Q");
+  const std::string japanese = sj(dir.file("なぞ.Q"));
+  writeBytes(atEnd, "\x1A");
+  struct Case {
+    const char* what;
+    std::function<void(QuestionFiles&, FaultyFileSystem&)> call;
+    int number;
+    FailureCause cause;
+    std::string subject;
+  };
+  const std::vector<Case> cases = {
+      {"a ( without a number", [&](auto& f, auto&) { f.openAppend(base + "q(", 3); }, 5,
+       FailureCause::MalformedParentheses, base + "q("},
+      {"a number out of range in ( )", [&](auto& f, auto&) { f.openRead(base + "q(2049)", 3); },
+       5, FailureCause::MalformedParentheses, base + "q(2049)"},
+      {"an option in ( )", [&](auto& f, auto&) { f.openAppend(base + "q(12)", 3); }, 51,
+       FailureCause::OptionInName, base + "q(12)"},
+      {"128 bytes", [&](auto& f, auto&) { f.openAppend(longName, 3); }, 55,
+       FailureCause::NameTooLong, longName},
+      {"128 bytes to delete", [&](auto& f, auto&) { f.deleteFile(longName); }, 55,
+       FailureCause::NameTooLong, longName},
+      {"a ?", [&](auto& f, auto&) { f.openRead(base + "a?b", 3); }, 55,
+       FailureCause::CharacterNotAllowed, base + "a?b"},
+      {"a *", [&](auto& f, auto&) { f.openAppend(base + "a*", 3); }, 55,
+       FailureCause::CharacterNotAllowed, base + "a*"},
+      {"a missing directory", [&](auto& f, auto&) { f.openAppend(base + "none/q.Q", 3); }, 55,
+       FailureCause::None, base + "none/q.Q"},
+      {"a missing file, typed in Japanese", [&](auto& f, auto&) { f.openRead(japanese, 3); },
+       63, FailureCause::None, japanese},
+      {"a missing file to delete", [&](auto& f, auto&) { f.deleteFile(base + "gone.Q"); }, 63,
+       FailureCause::None, base + "gone.Q"},
+      {"reading past the end",
+       [&](auto& f, auto&) {
+         f.openRead(atEnd, 3);
+         f.readLine(3);
+         f.readLine(3);
+       },
+       54, FailureCause::None, atEnd},
+      {"the end test of a file open for appending",
+       [&](auto& f, auto&) {
+         f.openAppend(appending, 4);
+         f.isAtEnd(4);
+       },
+       51, FailureCause::None, appending},
+      {"a full disk",
+       [&](auto& f, auto& fs) {
+         f.openAppend(appending, 4);
+         fs.failAll(Op::Pwrite, ENOSPC);
+         f.writeLine(4, "x");
+       },
+       67, FailureCause::None, appending},
+      {"a number not open", [&](auto& f, auto&) { f.readLine(9); }, 57, FailureCause::None, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyFileSystem fs;
+    QuestionFiles files(fs);
+    const std::optional<Failure> failure = test::failureOf([&] { c.call(files, fs); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number, c.number);
+    EXPECT_EQ(failure->cause, c.cause);
+    EXPECT_EQ(failure->subject, c.subject);
+    fs.clearFaults();
+    files.closeAll();
+  }
+}
+
 TEST_F(QuestionFileTest, FileNumberAndModeChecks) {
   const std::string path = dir.file("m.Q");
   writeBytes(path, "x\r\n\x1A");
@@ -371,6 +453,11 @@ TEST_F(QuestionFileTest, PermissionsAndSpecialFiles) {
 // ---------------------------------------------------------------------------
 // Sharing with other quorles
 
+// Another quorle appending to a file keeps every other one from appending to
+// it, deleting it or replacing it; readers keep only a deletion out, and are
+// kept out by nothing: they read while others append, and a save's checks
+// do not wait for them. (Two editors of one set are kept apart by the set's
+// hold: SetHoldTest.)
 TEST_F(QuestionFileTest, SecondOwnerIsRefusedWhileTheFirstHoldsTheFile) {
   enum class Use { Append, Read, Replace, Delete };
   struct Case {
@@ -379,11 +466,11 @@ TEST_F(QuestionFileTest, SecondOwnerIsRefusedWhileTheFirstHoldsTheFile) {
     int error;
   };
   const std::vector<Case> cases = {
-      {Use::Append, Use::Append, 75}, {Use::Append, Use::Read, 75},
-      {Use::Read, Use::Append, 75},   {Use::Read, Use::Read, 0},
-      {Use::Read, Use::Replace, 75},  {Use::Read, Use::Delete, 75},
-      {Use::Replace, Use::Read, 75},  {Use::Replace, Use::Append, 75},
-      {Use::Replace, Use::Replace, 75},
+      {Use::Append, Use::Append, 75}, {Use::Append, Use::Read, 0},
+      {Use::Read, Use::Append, 0},    {Use::Read, Use::Read, 0},
+      {Use::Read, Use::Replace, 0},   {Use::Read, Use::Delete, 75},
+      {Use::Append, Use::Replace, 75}, {Use::Append, Use::Delete, 75},
+      {Use::Replace, Use::Read, 0},
   };
   const std::string path = dir.file("s.Q");
   auto use = [&](QuestionFiles& files, Use how) {
@@ -400,10 +487,16 @@ TEST_F(QuestionFileTest, SecondOwnerIsRefusedWhileTheFirstHoldsTheFile) {
     QuestionFiles first;
     QuestionFiles second;
     use(first, c.first);
-    EXPECT_EQ(errorOf([&] { use(second, c.second); }), c.error);
+    const std::optional<Failure> failure = test::failureOf([&] { use(second, c.second); });
+    EXPECT_EQ(failure ? failure->number : 0, c.error);
+    if (failure) {
+      EXPECT_EQ(failure->cause, FailureCause::SetOpenElsewhere);
+      EXPECT_EQ(failure->subject, path);
+    }
     second.closeAll();
     first.closeAll();
     // Free again once the first has closed.
+    writeBytes(path, "q\r\n\x1A");
     EXPECT_EQ(errorOf([&] { use(second, c.second); }), 0);
     second.closeAll();
   }
@@ -541,7 +634,10 @@ TEST_F(QuestionFileTest, ANewNameGetsThePermissionsOfAnyNewFile) {
 // another one tried, up to 64 in all.
 TEST_F(QuestionFileTest, TakenTemporaryNamesAreLeftAloneAndOthersTried) {
   const std::string path = dir.file("t.Q");
-  const std::string taken = dir.file(".t.Q.quorle-AAAAAA");
+  // The set's hidden name with this random part, without the directory.
+  auto hidden = [&](const char* random) {
+    return SaveNames::forQuestionFile(path).temporary(random).substr(dir.path().size() + 1);
+  };
   struct Case {
     const char* what;
     std::vector<std::string> suffixes;
@@ -550,10 +646,10 @@ TEST_F(QuestionFileTest, TakenTemporaryNamesAreLeftAloneAndOthersTried) {
     int error;              // of openReplacement
   };
   const std::vector<Case> cases = {
-      {"the new file's name", {"AAAAAA", "BBBBBB"}, {}, ".t.Q.quorle-AAAAAA", 0},
-      {"every name tried", std::vector<std::string>(64, "AAAAAA"), {}, ".t.Q.quorle-AAAAAA", 27},
+      {"the new file's name", {"AAAAAA", "BBBBBB"}, {}, hidden("AAAAAA"), 0},
+      {"every name tried", std::vector<std::string>(64, "AAAAAA"), {}, hidden("AAAAAA"), 27},
       {"the old file's second name, without swapping", {"BBBBBB", "CCCCCC", "DDDDDD"},
-       {{Op::Exchange, EINVAL}}, ".t.Q.quorle-BBBBBB.oldCCCCCC", 0},
+       {{Op::Exchange, EINVAL}}, hidden("CCCCCC"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,12 +9,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "runtime/failure.h"
+#include "store/interrupted_save.h"
+#include "store/save_intent.h"
+#include "store/save_names.h"
 #include "tests/store/faulty_file_system.h"
 #include "tests/store/store_fixture.h"
 
@@ -44,6 +52,8 @@ const std::vector<Variant> kVariants = {
     {"question 2 edited", {{2, kEdited}}, {}},
     {"question 4 added", {{4, kEdited}}, {}},
     {"question 2 edited, no name swapping", {{2, kEdited}}, {{Op::Exchange, EINVAL}}},
+    {"question 2 edited, no name swapping, no hard links", {{2, kEdited}},
+     {{Op::Exchange, EINVAL}, {Op::Link, EPERM}}},
 };
 
 class SaveSafetyTest : public LoadSaveTest {
@@ -63,8 +73,11 @@ class SaveSafetyTest : public LoadSaveTest {
     writeFamily(familyOf(kThree));
   }
   // A run that has loaded the old set through fs and edited it in memory;
-  // fs counts from the save's first call on.
+  // fs counts from the save's first call on. Its flushes to disk are left
+  // out (they are counted, and made to fail, all the same): they matter for
+  // a power loss, not for anything these tests see.
   std::unique_ptr<Store> loadedAndEdited(FaultyFileSystem& fs, const Variant& v) {
+    fs.skipFlushes();
     for (auto [op, err] : v.lacks) fs.failAll(op, err);
     auto store = std::make_unique<Store>(base(), fs);
     store->load();
@@ -83,6 +96,27 @@ class SaveSafetyTest : public LoadSaveTest {
     fs.before = nullptr;
     EXPECT_EQ(readFamily(), familyOf(edited(v)));
     return calls;
+  }
+  // The old set on disk, and a child that loads it, edits it and is killed
+  // before the save's call i.
+  void killSaveBefore(const Variant& v, int i) {
+    reset();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      FaultyFileSystem fs;
+      auto store = loadedAndEdited(fs, v);
+      fs.before = [i](Op, int index) {
+        if (index == i) ::raise(SIGKILL);
+      };
+      try {
+        store->save();
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   }
   static int firstIndex(const std::vector<Call>& calls, Op op) {
     for (std::size_t i = 0; i < calls.size(); ++i)
@@ -184,61 +218,308 @@ TEST_F(SaveSafetyTest, AnEndInTheMiddleKeepsTheOldSet) {
   }
 }
 
-TEST_F(SaveSafetyTest, KilledAnywhereTheSetStillLoads) {
+// Killed before any one call of the save, the next load finds the old set
+// whole or the new one whole (the old one up to the moment the record of
+// intent is written, the new one from then on), and afterwards the directory
+// holds the eight files and nothing else. Before that load, a reader that
+// changes nothing is told what the load will do, and the load does it.
+TEST_F(SaveSafetyTest, KilledAnywhereTheNextLoadFindsOneSetWhole) {
+  int killPoints = 0;
   for (const Variant& v : kVariants) {
     SCOPED_TRACE(v.what);
     const std::vector<Call> calls = record(v);
-    const std::vector<Question> newSet = edited(v);
+    const Family oldFamily = familyOf(kThree);
+    const Family newFamily = familyOf(edited(v));
     // The first call that gives a name to a new file.
     const int firstRename =
         v.lacks.empty() ? firstIndex(calls, Op::Exchange) : firstIndex(calls, Op::Rename);
+    std::optional<int> firstNew;  // the first kill point after which the load finds the new set
     for (int i = 1; i <= static_cast<int>(calls.size()); ++i) {
       SCOPED_TRACE(testing::Message() << "killed before call " << i << " "
                                       << opName(calls[i - 1].op) << " at [" << calls[i - 1].line
                                       << "]");
-      reset();
-      const pid_t child = ::fork();
-      if (child == 0) {
-        FaultyFileSystem fs;
-        auto store = loadedAndEdited(fs, v);
-        fs.before = [i](Op, int index) {
-          if (index == i) ::raise(SIGKILL);
-        };
-        try {
-          store->save();
-        } catch (...) {
-        }
-        ::_exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      const Family family = readFamily();
+      ++killPoints;
+      killSaveBefore(v, i);
+      // Up to the first rename every name holds its old file.
       if (i <= firstRename) {
-        EXPECT_EQ(family, familyOf(kThree));
-        continue;
+        EXPECT_EQ(readFamily(), oldFamily);
       }
-      // ".Q" goes last: once it is new, so is everything.
-      const Family newFamily = familyOf(newSet);
-      const std::size_t q = familyIndex(kQuestionFile);
-      if (family[q] == newFamily[q]) {
+
+      const auto left = snapshot(dir.path());
+      const Family onDisk = readFamily();
+      const InterruptedSave found = findInterruptedSave(familyNames(base()));
+      EXPECT_EQ(snapshot(dir.path()), left) << "the look changed something";
+      {
+        Store next(base());
+        ASSERT_EQ(next.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+      }
+      const Family family = readFamily();
+      EXPECT_TRUE(family == oldFamily || family == newFamily);
+      if (family == newFamily && !firstNew) firstNew = i;
+      if (firstNew) {
         EXPECT_EQ(family, newFamily);
       }
-      Store check(base());
-      ASSERT_EQ(check.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
-      for (std::size_t n = 1; n <= newSet.size(); ++n) {
-        const Question old = n <= kThree.size() ? kThree[n - 1] : Question{};
-        const Question& now = newSet[n - 1];
-        const Question loaded = check.get(static_cast<int>(n));
-        for (std::size_t t = 0; t < kTableCount; ++t) {
-          if (old[t] == now[t])
-            EXPECT_EQ(loaded[t], old[t]) << "question " << n << " text " << t;
-          else
-            EXPECT_TRUE(loaded[t] == old[t] || loaded[t] == now[t]) << "question " << n;
+      EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize) << "left behind";
+      // What the look said: a record of intent, and the load finished the
+      // save; hidden files alone, and the load changed no name; or nothing.
+      const auto record =
+          left.find(SaveNames::forQuestionFile(path(0)).intent().substr(dir.path().size() + 1));
+      const bool recorded = record != left.end() && decodeIntent(record->second);
+      EXPECT_EQ(found.state == InterruptedSave::State::Interrupted, recorded);
+      switch (found.state) {
+        case InterruptedSave::State::Interrupted:
+          EXPECT_EQ(family, newFamily);
+          break;
+        case InterruptedSave::State::LeftBehind:
+          EXPECT_EQ(family, onDisk);
+          EXPECT_GT(left.size(), kFamilySize);
+          break;
+        case InterruptedSave::State::None:
+          EXPECT_EQ(left.size(), kFamilySize);
+          break;
+        case InterruptedSave::State::Committing:
+          ADD_FAILURE() << "no save is alive";
+          break;
+      }
+      for (const std::string& gone : found.toRemove) {
+        EXPECT_FALSE(readBytes(gone)) << gone;
+      }
+    }
+    // The new set from the moment the record is written on.
+    ASSERT_TRUE(firstNew);
+    EXPECT_EQ(calls[static_cast<std::size_t>(*firstNew - 2)].op, Op::Pwrite);
+    EXPECT_EQ(calls[static_cast<std::size_t>(*firstNew - 2)].line, 127);
+    EXPECT_LT(*firstNew, firstRename);
+  }
+  std::cout << "[ kill sweep ] " << killPoints << " kill points\n";
+}
+
+// A load that finishes a save cut short can itself be cut short anywhere:
+// the load after it finishes the job.
+TEST_F(SaveSafetyTest, AFinishingLoadKilledAnywhereIsFinishedByTheNext) {
+  int killPoints = 0;
+  for (const Variant& v : kVariants) {
+    SCOPED_TRACE(v.what);
+    const std::vector<Call> calls = record(v);
+    const Family newFamily = familyOf(edited(v));
+    const int firstRename =
+        v.lacks.empty() ? firstIndex(calls, Op::Exchange) : firstIndex(calls, Op::Rename);
+    // Killed with the record made and no name changed, in the middle of the
+    // renames, and with every name changed.
+    const int lastRename = [&] {
+      int last = 0;
+      for (std::size_t k = 0; k < calls.size(); ++k)
+        if (calls[k].op == Op::Exchange || calls[k].op == Op::Rename) last = static_cast<int>(k) + 1;
+      return last;
+    }();
+    for (const int point : {firstRename, (firstRename + lastRename) / 2, lastRename + 1}) {
+      // The calls of the load that finishes it, at its first step.
+      killSaveBefore(v, point);
+      std::vector<Op> finishing;
+      {
+        FaultyFileSystem fs;
+        fs.skipFlushes();
+        Store next(base(), fs);
+        fs.before = [&](Op op, int) {
+          if (next.run.currentLine() == 27) finishing.push_back(op);
+        };
+        next.load();
+      }
+      ASSERT_EQ(readFamily(), newFamily);
+      for (int j = 1; j <= static_cast<int>(finishing.size()); ++j) {
+        SCOPED_TRACE(testing::Message() << "save killed before call " << point
+                                        << ", its finishing load before call " << j << " "
+                                        << opName(finishing[static_cast<std::size_t>(j - 1)]));
+        ++killPoints;
+        killSaveBefore(v, point);
+        const pid_t child = ::fork();
+        if (child == 0) {
+          FaultyFileSystem fs;
+          fs.skipFlushes();
+          Store next(base(), fs);
+          fs.before = [j](Op, int index) {
+            if (index == j) ::raise(SIGKILL);
+          };
+          try {
+            next.load();
+          } catch (...) {
+          }
+          ::_exit(0);
         }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        Store last(base());
+        ASSERT_EQ(last.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+        EXPECT_EQ(readFamily(), newFamily);
+        EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
       }
     }
   }
+  std::cout << "[ kill sweep ] " << killPoints << " kill points in finishing loads\n";
+}
+
+// A load that cannot finish a save cut short fails at its first step with
+// the error number of the refusal and the name it concerns, and leaves the
+// save to the next load: nothing is lost.
+TEST_F(SaveSafetyTest, AFinishingLoadThatFailsIsReportedAtItsFirstStep) {
+  const Variant& v = kVariants[0];
+  const std::vector<Call> calls = record(v);
+  const int firstRename = firstIndex(calls, Op::Exchange);
+  struct Case {
+    const char* what;
+    Op op;
+    int err;
+    int error;
+    std::size_t subject;  // the family file named
+  };
+  const std::vector<Case> cases = {
+      {"a name refused", Op::Rename, EACCES, 75, 1},
+      {"no room for the name", Op::Rename, ENOSPC, 65, 1},
+      {"an I/O error on a rename", Op::Rename, EIO, 53, 1},
+      {"the record unreadable", Op::Pread, EIO, 53, 0},
+      {"the directory not flushed", Op::Fsync, EIO, 53, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    killSaveBefore(v, firstRename);
+    const auto before = snapshot(dir.path());
+    {
+      FaultyFileSystem fs;
+      fs.failAll(c.op, c.err);
+      Store next(base(), fs);
+      EXPECT_EQ(next.attempt([](Store& s) { s.load(); }), std::make_pair(c.error, 27));
+      ASSERT_TRUE(next.failure);
+      EXPECT_EQ(next.failure->subject, path(c.subject));
+    }
+    if (c.op != Op::Fsync) {
+      EXPECT_EQ(snapshot(dir.path()), before);
+    }
+    Store last(base());
+    ASSERT_EQ(last.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+    EXPECT_EQ(readFamily(), familyOf(edited(v)));
+    EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
+  }
+}
+
+// What a load removes: the hidden files of this set's saves, in their
+// present form and in the earlier one; nothing of anyone else's.
+TEST_F(SaveSafetyTest, ALoadRemovesWhatSavesLeftBehindAndNothingElse) {
+  reset();
+  const SaveNames ours = SaveNames::forQuestionFile(path(0));
+  const SaveNames another = SaveNames::forQuestionFile(dir.file("other.Q"));
+  const std::map<std::string, bool> files = {  // name -> removed by the load
+      {ours.temporary("AbC123"), true},
+      {ours.temporary("zzzzzz"), true},
+      {ours.intent(), true},  // a record cut short
+      {dir.file(".quiz.Q.quorle-AbC123"), true},
+      {dir.file(".quiz.NO.quorle-AbC123.oldXyZ789"), true},
+      {another.temporary("AbC123"), false},
+      {another.intent(), false},
+      {dir.file(".quiz.Q.quorle-AbC12"), false},
+      {dir.file(".quiz.Q.quorle-AbC123.txt"), false},
+      {dir.file(".quizz.Q.quorle-AbC123"), false},
+      {dir.file("notes.txt"), false},
+  };
+  for (const auto& [name, removed] : files) writeBytes(name, "x");
+  {
+    Store next(base());
+    ASSERT_EQ(next.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+  }
+  for (const auto& [name, removed] : files) EXPECT_EQ(!readBytes(name), removed) << name;
+  EXPECT_EQ(readFamily(), familyOf(kThree));
+}
+
+// Real kills at random instants: a child loads the set and saves two edits
+// of it in turn, over and over, until it is killed; the next load finds one
+// of the three sets whole and nothing else.
+TEST_F(SaveSafetyTest, KilledAtRandomInstantsTheNextLoadFindsOneSetWhole) {
+  const Variant edit = kVariants[0];
+  const Variant add = kVariants[1];
+  const Family oldFamily = familyOf(kThree);
+  const Family editFamily = familyOf(edited(edit));
+  const Family addFamily = familyOf(edited(add));
+  // The child's loop: the edited set, then the one with a question added.
+  auto saveInTurn = [&](Store& store, FaultyFileSystem&, std::optional<int> rounds) {
+    for (int round = 0; !rounds || round < *rounds; ++round) {
+      const bool first = round % 2 == 0;
+      store.put(2, first ? kEdited : kThree[1]);
+      store.put(4, first ? Question{} : kEdited);
+      store.save();
+    }
+  };
+  // How long a save takes, to spread the kills over several.
+  reset();
+  const auto started = std::chrono::steady_clock::now();
+  {
+    FaultyFileSystem fs;
+    fs.skipFlushes();
+    Store store(base(), fs);
+    store.load();
+    saveInTurn(store, fs, 20);
+  }
+  const auto perSave = std::max<std::int64_t>(
+      50, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                started)
+                  .count() /
+              20);
+
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<std::int64_t> delay(0, perSave * 4);
+  constexpr int kTrials = 1000;
+  int interrupted = 0, leftBehind = 0;
+  std::map<std::string, int> outcomes;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE(trial);
+    reset();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      FaultyFileSystem fs;
+      fs.skipFlushes();
+      Store store(base(), fs);
+      try {
+        store.load();
+        const char c = 1;
+        if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+        saveInTurn(store, fs, std::nullopt);
+      } catch (...) {
+      }
+      ::_exit(1);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child stopped saving";
+
+    const InterruptedSave found = findInterruptedSave(familyNames(base()));
+    interrupted += found.state == InterruptedSave::State::Interrupted;
+    leftBehind += found.state == InterruptedSave::State::LeftBehind;
+    {
+      Store next(base());
+      ASSERT_EQ(next.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+    }
+    const Family family = readFamily();
+    const char* which = family == oldFamily    ? "old"
+                        : family == editFamily ? "edited"
+                        : family == addFamily  ? "added"
+                                               : nullptr;
+    ASSERT_TRUE(which) << "a mix of sets";
+    ++outcomes[which];
+    ASSERT_EQ(snapshot(dir.path()).size(), kFamilySize) << "left behind";
+  }
+  std::cout << "[ kill sweep ] " << kTrials << " kills at random instants (up to "
+            << perSave * 4 << " us after the load): " << interrupted
+            << " interrupted commits finished, " << leftBehind
+            << " with hidden files left behind; sets found:";
+  for (const auto& [which, n] : outcomes) std::cout << " " << which << " " << n;
+  std::cout << "\n";
 }
 
 }  // namespace

@@ -85,12 +85,15 @@ struct Store {
   void load() { loadQuestionSet(context); }
   void save() { saveQuestionSet(context, progress); }
   void save(SaveProgress& shown) { saveQuestionSet(context, shown); }
-  // The failing step's error number and line number (0, 0 when it passed).
+  // The failing step's error number and line number (0, 0 when it passed);
+  // the failure itself (its cause and subject) is kept in `failure`.
   std::pair<int, int> attempt(const std::function<void(Store&)>& step) {
+    failure.reset();
     try {
       step(*this);
-    } catch (const Failure& failure) {
-      return {failure.number, run.currentLine()};
+    } catch (const Failure& f) {
+      failure = f;
+      return {f.number, run.currentLine()};
     }
     return {0, 0};
   }
@@ -108,6 +111,7 @@ struct Store {
 
   QuestionSet set;
   FamilyNames names;
+  std::optional<Failure> failure;
   float counter = 0;
   QuestionFiles files;
   RunState bareRun;

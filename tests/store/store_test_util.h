@@ -72,6 +72,16 @@ inline std::map<std::string, std::string> snapshot(const std::string& dir) {
   return files;
 }
 
+// The failure a call raises; nothing when it returns.
+inline std::optional<Failure> failureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
+
 // The error number a call raises; 0 when it returns.
 inline int errorOf(const std::function<void()>& call) {
   try {

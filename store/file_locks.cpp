@@ -1,0 +1,62 @@
+#include "store/file_locks.h"
+
+#include <cerrno>
+
+#include "store/file_calls.h"
+#include "store/file_errors.h"
+#include "store/file_system.h"
+
+namespace quorle {
+namespace {
+
+// 2^62: no file comes near it, and it stays clear of the top of the range,
+// where some programs lock "everything from here on".
+constexpr off_t kFirstLockByte = off_t{1} << 62;
+constexpr int kWaitStepMilliseconds = 20;
+
+struct flock lockOf(LockByte byte, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kFirstLockByte + static_cast<off_t>(byte);
+  lock.l_len = 1;
+  lock.l_pid = 0;  // required for locks of open file descriptions
+  return lock;
+}
+
+bool inTheWay(int err) { return err == EAGAIN || err == EACCES; }
+
+}  // namespace
+
+int takeLock(FileSystem& fs, int fd, LockByte byte, short type) {
+  struct flock lock = lockOf(byte, type);
+  if (retryOnSignal([&] { return fs.fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return 0;
+  const int err = errno;
+  if (inTheWay(err)) return EAGAIN;
+  if (locksUnsupported(err)) return 0;
+  return err;
+}
+
+int takeLockWaiting(FileSystem& fs, int fd, LockByte byte, short type) {
+  for (int waited = 0;; waited += kWaitStepMilliseconds) {
+    const int err = takeLock(fs, fd, byte, type);
+    if (err != EAGAIN || waited >= kLockWaitMilliseconds) return err;
+    fs.sleepMilliseconds(kWaitStepMilliseconds);
+  }
+}
+
+int lockHeldElsewhere(FileSystem& fs, int fd, LockByte byte, short type) {
+  struct flock lock = lockOf(byte, type);
+  if (retryOnSignal([&] { return fs.fcntl(fd, F_OFD_GETLK, &lock); }) != 0)
+    return locksUnsupported(errno) ? 0 : -1;
+  return lock.l_type == F_UNLCK ? 0 : 1;
+}
+
+void releaseLock(FileSystem& fs, int fd, LockByte byte) {
+  const int saved = errno;
+  struct flock lock = lockOf(byte, F_UNLCK);
+  retryOnSignal([&] { return fs.fcntl(fd, F_OFD_SETLK, &lock); });
+  errno = saved;
+}
+
+}  // namespace quorle

@@ -1,0 +1,74 @@
+#pragma once
+// What a save that was cut short (a crash, a kill, a power loss) left beside
+// a set, and what the set's next load does about it. The load finishes it
+// before it reads anything (store/set_hold.h); a reader that changes nothing
+// (a tool that checks a set) can ask here what it would find and do, and
+// nothing is touched: no file is written, renamed, removed or locked.
+
+#include <string>
+#include <vector>
+
+#include "store/family.h"
+#include "store/file_system.h"
+#include "store/save_intent.h"
+#include "store/save_names.h"
+
+namespace quorle {
+
+struct InterruptedSave {
+  enum class State {
+    // Nothing of a save beside the set.
+    None,
+    // Another quorle's save is giving its new files their names at this
+    // moment: read the set again in a moment.
+    Committing,
+    // A save was cut short while its new files were taking their names: some
+    // names may hold the new files, others the old ones. The next load gives
+    // every name in toFinish its new file (the set is then the new one
+    // throughout) and removes the files in toRemove.
+    Interrupted,
+    // Only hidden files of saves cut short before any name changed (and
+    // perhaps a record of intent cut short while it was written): the set is
+    // the old one throughout; the next load removes the files in toRemove.
+    LeftBehind,
+  };
+  State state = State::None;
+  // The family's names (as given) that the next load gives their new file.
+  std::vector<std::string> toFinish;
+  // The hidden files (names on disk, with their directory) it removes.
+  std::vector<std::string> toRemove;
+};
+
+// Raises the error numbers of a failed open or read (with the question
+// file's name as the subject) when the directory or the record cannot be
+// read.
+InterruptedSave findInterruptedSave(const FamilyNames& names, FileSystem& fs = realFileSystem());
+
+namespace save_recovery {
+
+// One file of a save's record, as things stand.
+struct Name {
+  IntentEntry entry;
+  bool done = false;   // the name holds its new file
+  bool found = false;  // the new file waits under its hidden name
+};
+
+// What the set's directory holds of its saves.
+struct Plan {
+  bool recorded = false;    // a record of intent exists
+  bool whole = false;       // ... and it is a whole record
+  bool committing = false;  // ... and a live save holds its lock
+  std::vector<Name> names;  // the record's files, the question file last
+  // The hidden files of the set other than the new files still to take
+  // their names (with their directory); the record not included.
+  std::vector<std::string> leftovers;
+};
+
+// familyFiles: the family's file names as on disk without their directory
+// (for the hidden names of the earlier form); subject: the question file's
+// name as typed, for failures.
+Plan plan(FileSystem& fs, const SaveNames& names, const std::vector<std::string>& familyFiles,
+          std::string_view subject);
+
+}  // namespace save_recovery
+}  // namespace quorle

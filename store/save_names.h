@@ -1,0 +1,48 @@
+#pragma once
+// The names of the files a save of a set makes beside the set's own, in the
+// same directory: hidden, and of one fixed length whatever the set's name,
+// so that every name that loads can also be saved.
+//
+//   .quorle-KKKKKKKKKKKKKKKK-RRRRRR   a new file until it takes its name, or
+//                                     an old one set aside (R: random)
+//   .quorle-KKKKKKKKKKKKKKKK.intent   the record of a save giving its new
+//                                     files their names (store/save_intent.h)
+//
+// K is the set's key: 16 hexadecimal digits of a hash of the question file's
+// name (as on disk, without its directory). The next load of the set removes
+// every file of the first kind with its key: whatever a save that was cut
+// short left behind.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorle {
+
+class SaveNames {
+ public:
+  SaveNames() = default;
+  // For the set whose question file has this name (as on disk).
+  static SaveNames forQuestionFile(const std::string& name);
+
+  bool valid() const { return !key_.empty(); }
+  // The directory part, its "/" kept ("" for the current directory).
+  const std::string& directory() const { return directory_; }
+  // A hidden file name with this random part (as FileSystem::randomSuffix).
+  std::string temporary(std::string_view random) const;
+  std::string intent() const;
+  // The name without its directory is one of the set's hidden files of the
+  // first kind.
+  bool isTemporary(std::string_view name) const;
+
+ private:
+  std::string directory_;
+  std::string key_;
+};
+
+// The hidden names an earlier form of the save used, with the family's file
+// name (without its directory) in them: ".NAME.EXT.quorle-XXXXXX" and
+// "...oldXXXXXX". A load removes these as well.
+bool isEarlierTemporary(std::string_view name, const std::vector<std::string>& familyFiles);
+
+}  // namespace quorle
