@@ -340,6 +340,22 @@ StringValue QuestionFiles::readLine(int number) {
   });
 }
 
+std::string QuestionFiles::readRemainingBytes(int number) {
+  return withMemory([&] {
+    State& s = *state_;
+    OpenFile& file = s.require(number);
+    if (file.append) raiseError(kErrorBadFileMode);
+    std::string bytes;
+    char byte;
+    while (s.nextByte(file, byte)) {
+      bytes.append(file.chunk.data() + (file.position - file.chunkStart),
+                   file.chunk.data() + file.chunkLength);
+      file.position = file.chunkStart + static_cast<std::int64_t>(file.chunkLength);
+    }
+    return bytes;
+  });
+}
+
 bool QuestionFiles::isAtEnd(int number) {
   State& s = *state_;
   OpenFile& file = s.require(number);
