@@ -140,6 +140,7 @@ class SetCheck {
             fill(tr("a line of {1} bytes (32768 or more): {2}"),
                  {grouped(line.text.size()), editorStops(stop)}),
             stop);
+      return;  // what else it holds matters once it is cut
     }
     checkBytes(file, n, lineBytes(file, line));
     const std::string& text = line.text;
@@ -159,7 +160,7 @@ class SetCheck {
                      {std::to_string(t), display_.cp932(mark)}));
       }
     }
-    if (typed > kLongestTyped && !line.tooLong) {
+    if (typed > kLongestTyped) {
       warning(file, n,
               fill(t >= kFirstChoice && t < kFirstChoice + kChoices
                        ? tr("{1} bytes after the mark: the editor takes at most 255 when it is "
@@ -244,9 +245,8 @@ class SetCheck {
   }
 
   // The questions and the count as the load reads them, each text of a
-  // line as the line gives it (cut to the longest a value may be), a
-  // missing line empty: the family the load would read once the errors of
-  // the files are mended.
+  // line as the line gives it, a missing line or one too long empty: the
+  // family the load would read once the errors of the files are mended.
   FamilyBytes mendedFamily(std::vector<QuestionTexts>& questions,
                            std::optional<std::string>& countLine) const {
     FamilyBytes out;
@@ -256,8 +256,9 @@ class SetCheck {
       std::string bytes;
       for (std::size_t n = 1; n <= read_; ++n) {
         std::string text;
-        if (n <= scan_[i].lines.size()) text = scan_[i].lines[n - 1].text;
-        if (text.size() > StringValue::kMaxLength) text.resize(StringValue::kMaxLength);
+        // A line too long must be cut anyway: how long it will be is not known.
+        if (n <= scan_[i].lines.size() && !scan_[i].lines[n - 1].tooLong)
+          text = scan_[i].lines[n - 1].text;
         bytes += text + "\r\n";
         questions[n - 1][t] = std::move(text);
       }
@@ -265,8 +266,8 @@ class SetCheck {
     }
     const std::size_t c = familyIndex(kCountFile);
     if (!scan_[c].lines.empty()) {
-      std::string text = scan_[c].lines.front().text;
-      if (text.size() > StringValue::kMaxLength) text.resize(StringValue::kMaxLength);
+      std::string text =
+          scan_[c].lines.front().tooLong ? std::string() : scan_[c].lines.front().text;
       out[c] = text + "\r\n\x1A";
       countLine = std::move(text);
     } else {
