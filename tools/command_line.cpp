@@ -57,7 +57,6 @@ std::string usageLine() {
 // A parser for one tool, its help in the user's language.
 std::unique_ptr<CLI::App> toolParser(const std::string& tool, const char* description) {
   auto app = std::make_unique<CLI::App>(description, "quorle " + tool);
-  app->set_help_flag("-h,--help", tr("show this text"));
   app->allow_extras();
   auto formatter = std::make_shared<CLI::Formatter>();
   formatter->label("Usage", tr("Usage"));
@@ -69,6 +68,7 @@ std::unique_ptr<CLI::App> toolParser(const std::string& tool, const char* descri
   formatter->column_width(26);
   app->formatter(formatter);
   app->option_defaults()->group(tr("Options"));
+  app->set_help_flag("-h,--help", tr("show this text"));
   return app;
 }
 
@@ -131,7 +131,7 @@ int check(int argc, char** argv) {
   app->add_option("NAME", names, tr("the base name of a set"))->type_name("");
   app->add_flag("-q,--quiet", quiet, tr("say nothing: the exit status only"));
   return parseAndRun(*app, argc, argv, [&] {
-    if (names.empty()) throw UsageError(tr("check needs the name of a set"));
+    if (names.empty()) throw UsageError(tr("the name of a set is missing"));
     std::vector<SetName> sets;
     for (const std::string& n : names) sets.push_back(setName(n));
     return runCheck(sets, quiet);
@@ -148,7 +148,7 @@ int list(int argc, char** argv) {
   app->add_option("N", numbers, tr("a question's number"))->type_name("");
   app->add_flag("-b,--brief", brief, tr("one line a question: number, question, answer"));
   return parseAndRun(*app, argc, argv, [&] {
-    if (name.empty()) throw UsageError(tr("list needs the name of a set"));
+    if (name.empty()) throw UsageError(tr("the name of a set is missing"));
     std::vector<std::size_t> chosen;
     for (const std::string& n : numbers) chosen.push_back(questionNumber(n));
     return runList(setName(name), chosen, brief);
@@ -164,15 +164,15 @@ int exportTool(int argc, char** argv) {
   app->add_option("-f,--format", format,
                   tr("csv, tsv, json, aiken or gift (default: by the output's extension, else "
                      "csv)"))
-      ->type_name(tr("FORMAT"));
+      ->type_name("FORMAT");
   app->add_option("-o,--output", output, tr("the file to write (default: the standard output)"))
-      ->type_name(tr("FILE"));
+      ->type_name("FILE");
   app->add_option("-e,--encoding", encoding, tr("utf-8 (the default) or cp932"))
-      ->type_name(tr("ENCODING"));
+      ->type_name("ENCODING");
   app->add_flag("--bom", bom, tr("begin with a UTF-8 byte-order mark"));
   app->add_flag("--keep-marks", keepMarks, tr("keep the choices' marks"));
   return parseAndRun(*app, argc, argv, [&] {
-    if (name.empty()) throw UsageError(tr("export needs the name of a set"));
+    if (name.empty()) throw UsageError(tr("the name of a set is missing"));
     ExportSettings settings;
     const bool toFile = !output.empty();
     settings.format = !format.empty() ? formatArgument(format)
@@ -201,15 +201,15 @@ int importTool(int argc, char** argv) {
   app->add_option("FILE", file, tr("the file to read, - for the standard input"))->type_name("");
   app->add_option("-f,--format", format,
                   tr("csv, tsv, json, aiken or gift (default: by the file's extension, else csv)"))
-      ->type_name(tr("FORMAT"));
+      ->type_name("FORMAT");
   app->add_option("-e,--encoding", encoding, tr("utf-8 (the default) or cp932"))
-      ->type_name(tr("ENCODING"));
+      ->type_name("ENCODING");
   app->add_flag("--replace", replace, tr("replace the questions the set holds"));
   app->add_flag("--append", append, tr("add the questions after the set's last"));
   app->add_flag("-n,--dry-run", dryRun, tr("check only; write nothing"));
   return parseAndRun(*app, argc, argv, [&] {
     if (name.empty() || file.empty())
-      throw UsageError(tr("import needs the name of a set and a file"));
+      throw UsageError(tr("the name of a set and a file to read are needed"));
     if (replace && append) throw UsageError(tr("--replace and --append exclude each other"));
     const Format chosen = !format.empty() ? formatArgument(format)
                                           : formatOfFileName(file).value_or(Format::Csv);
