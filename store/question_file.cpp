@@ -345,13 +345,19 @@ std::string QuestionFiles::readRemainingBytes(int number) {
     State& s = *state_;
     OpenFile& file = s.require(number);
     if (file.append) raiseError(kErrorBadFileMode);
-    std::string bytes;
-    char byte;
-    while (s.nextByte(file, byte)) {
-      bytes.append(file.chunk.data() + (file.position - file.chunkStart),
-                   file.chunk.data() + file.chunkLength);
-      file.position = file.chunkStart + static_cast<std::int64_t>(file.chunkLength);
+    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(0, file.size - file.position)), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = retryOnSignal([&] {
+        return s.fs.pread(file.fd, bytes.data() + got, bytes.size() - got,
+                          static_cast<off_t>(file.position + static_cast<std::int64_t>(got)));
+      });
+      if (n < 0) raiseError(kErrorDeviceIo);
+      if (n == 0) break;  // shorter than it was when it was opened
+      got += static_cast<std::size_t>(n);
     }
+    bytes.resize(got);
+    file.position += static_cast<std::int64_t>(got);
     return bytes;
   });
 }
