@@ -18,8 +18,8 @@
 // As read: blocks of lines between blank lines; each is a question line,
 // the five choices "A." to "E." (or "A)" to "E)") in that order, and
 // "ANSWER:" with one of the letters (the word in any case); blanks at the
-// ends of a text are no part of it; LF or CR LF end a line. The answer
-// becomes "1" to "5".
+// ends of a text are no part of it, and a choice is never empty; LF or
+// CR LF end a line. The answer becomes "1" to "5".
 
 #include <cctype>
 #include <string>
@@ -103,6 +103,11 @@ ReadResult readAiken(std::string_view input) {
         break;
       }
       text(line, b + 2, 1 + c);
+      if (record.texts[1 + c].empty()) {
+        out.problems.push_back(
+            {b, false, fill(tr("the choice \"{1}.\" is empty"), {std::string(1, letter)})});
+        whole = false;
+      }
     }
     if (whole) {
       const std::size_t at = i + 6;

@@ -61,7 +61,11 @@ void onField(void* data, std::size_t length, void* state) {
   if (s.row.fields.empty())
     while (start < s.input.size() && (s.input[start] == '\r' || s.input[start] == '\n')) ++start;
   const std::size_t end = s.finishing ? s.input.size() : s.fedTo - 1;
-  if (s.row.fields.empty()) s.row.begin = start;
+  if (s.row.fields.empty()) {
+    s.row.begin = start;
+    s.row.fields.reserve(kColumnNames.size());
+    s.row.spans.reserve(kColumnNames.size());
+  }
   TextSpan span;
   span.begin = start;
   span.end = std::max(start, end);
@@ -131,8 +135,10 @@ ReadResult readCsv(std::string_view input) {
   while (at < input.size()) {
     // Up to and with the next byte that can end a field, so that a field
     // ends at the last byte fed.
-    std::size_t next = input.find_first_of(",\r\n", at);
-    next = next == std::string_view::npos ? input.size() : next + 1;
+    std::size_t next = at;
+    while (next < input.size() && input[next] != ',' && input[next] != '\r' && input[next] != '\n')
+      ++next;
+    next = next == input.size() ? next : next + 1;
     s.fedTo = next;
     const std::size_t taken = csv_parse(&parser, input.data() + at, next - at, onField, onRow, &s);
     if (taken != next - at) {

@@ -86,6 +86,18 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
   Utf8Maker utf8;
   Display display;
   const std::string formatShown(formatName(settings.format));
+  // The texts as they go out; all converted at once unless one of them has
+  // a problem, which the conversion one by one then tells.
+  std::vector<std::string_view> views;
+  views.reserve(questions.size() * kTableCount);
+  for (const QuestionTexts& q : questions) {
+    for (std::size_t t = 0; t < kTableCount; ++t) {
+      std::string_view stored = q[t];
+      if (isChoice(t) && !settings.keepMarks) stored = choiceWithoutMark(stored, t - kFirstChoice);
+      views.push_back(stored);
+    }
+  }
+  std::optional<std::vector<std::string>> all = utf8.makeAll(views);
   std::vector<ExportQuestion> exported;
   exported.reserve(questions.size());
   for (std::size_t n = 0; n < questions.size(); ++n) {
@@ -93,8 +105,11 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
     ExportQuestion e;
     e.number = number;
     for (std::size_t t = 0; t < kTableCount; ++t) {
-      std::string_view stored = questions[n][t];
-      if (isChoice(t) && !settings.keepMarks) stored = choiceWithoutMark(stored, t - kFirstChoice);
+      const std::string_view stored = views[n * kTableCount + t];
+      if (all) {
+        e.texts[t] = std::move((*all)[n * kTableCount + t]);
+        continue;
+      }
       for (std::size_t b = 0; b < stored.size(); ++b) {
         const auto c = static_cast<unsigned char>(stored[b]);
         if (!isControlByte(c)) continue;
@@ -199,10 +214,24 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
 
   Cp932Maker maker;
   Display display;
-  for (const Record& record : read.records) {
+  // All texts at once unless one of them has a problem, which the
+  // conversion one by one then tells.
+  std::vector<std::string_view> views;
+  views.reserve(read.records.size() * kTableCount);
+  for (const Record& record : read.records)
+    for (const std::string& text : record.texts) views.push_back(text);
+  std::optional<std::vector<std::string>> all = maker.makeAll(views);
+  out.questions.reserve(read.records.size());
+  for (std::size_t r = 0; r < read.records.size(); ++r) {
+    const Record& record = read.records[r];
     QuestionTexts texts;
     for (std::size_t t = 0; t < kTableCount; ++t) {
-      Cp932Text made = maker.make(record.texts[t]);
+      Cp932Text made;
+      if (all) {
+        made.bytes = std::move((*all)[r * kTableCount + t]);
+      } else {
+        made = maker.make(record.texts[t]);
+      }
       for (const Cp932Text::Problem& p : made.problems) {
         const LineColumn at = map.at(inputOffset(utf8, record.spans[t], p.offset));
         std::string message;

@@ -223,6 +223,7 @@ void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out) {
               {std::to_string(columns)})});
     return;
   }
+  out.records.reserve(rows.size());
   for (std::size_t r = first; r < rows.size(); ++r) {
     TableRow& row = rows[r];
     if (row.fields.size() != columns) {

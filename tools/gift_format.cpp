@@ -23,7 +23,8 @@
 // breaks around a text are no part of it; the escapes above and "\n" (a
 // line break, which import then refuses) are undone, a backslash before
 // any other character is kept. Each answer begins with "=" or "~"; exactly
-// one is "=", and its place gives the answer "1" to "5". Feedback ("#"),
+// one is "=", and its place gives the answer "1" to "5"; none is empty.
+// Feedback ("#"),
 // weights ("%50%") and text formats ("[html]") have no place in a set and
 // are refused.
 
@@ -202,6 +203,10 @@ class GiftReader {
       std::string answer = text("=~#}", span);
       if (at_ < in_.size() && in_[at_] == '#') {
         problem(at_, tr("feedback (\"#\"): the set keeps no feedback"));
+        return false;
+      }
+      if (answer.empty()) {
+        problem(answerAt, tr("an empty answer"));
         return false;
       }
       if (answers < 5) {

@@ -46,8 +46,9 @@ std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count) {
 
 // The set loaded and saved with the questions, as the editor loads and
 // saves: first its own load of the files as they are now, which must find
-// them as they were when they were checked (seen), then its save. A
-// refusal, or nothing.
+// them as they were when they were checked (seen; a set being replaced may
+// be anything that is no refusal of its files), then its save. A refusal,
+// or nothing.
 std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedSet& seen,
                                               const std::vector<QuestionTexts>& questions,
                                               ImportMode mode) {
@@ -63,20 +64,24 @@ std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedS
     for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
     try {
       loadQuestionSet(context);
-      const std::size_t count = static_cast<std::size_t>(counter);
-      if (seen.stop || questionsOf(set, count) != seen.questions || set.NO.view() != seen.count)
-        return tr("the set changed while it was being imported; nothing was written");
+      if (mode != ImportMode::Replace) {
+        const std::size_t count = static_cast<std::size_t>(counter);
+        if (seen.stop || questionsOf(set, count) != seen.questions || set.NO.view() != seen.count)
+          return tr("the set changed while it was being imported; nothing was written");
+      }
     } catch (const Failure& f) {
       files.closeAll();
-      if (!(mode == ImportMode::Replace && failsOnTexts(f.number) && seen.stop &&
-            seen.stop->error == f.number))
+      if (mode != ImportMode::Replace || !failsOnTexts(f.number))
         return fill(tr("the editor's load of the set fails ({1}); nothing was written"),
                     {stopDescription(EditorStop{f.number, run.currentLine(), 0, 0, f.cause})});
     }
 
+    // The entries the load filled (and those it was filling when it
+    // stopped) go, but for the questions kept; the new ones follow.
     const auto tables = familyTables(set);
     const std::size_t keep = mode == ImportMode::Append ? seen.questions.size() : 0;
-    for (std::size_t n = keep + 1; n <= kMostQuestions; ++n)
+    const std::size_t filled = std::min<std::size_t>(static_cast<std::size_t>(counter), kMostQuestions);
+    for (std::size_t n = keep + 1; n <= filled; ++n)
       for (StringTable* table : tables) tableEntry(*table, static_cast<double>(n)) = StringValue();
     set.NO = StringValue();
     for (std::size_t n = keep + 1; n <= questions.size(); ++n)
@@ -108,7 +113,9 @@ ImportOutcome importSet(const SetName& name, std::string_view input, Format form
                                  stopDescription(*disk.stop)}));
     return out;
   }
-  const LoadedSet existing = replayFirstLoad(name.typed, disk.files);
+  // What the set holds matters unless it is replaced whatever it holds.
+  const LoadedSet existing =
+      mode == ImportMode::Replace ? LoadedSet() : replayFirstLoad(name.typed, disk.files);
   const bool holdsQuestions = existing.stop || !existing.questions.empty();
   const std::string shownName = Display::localeText(name.given);
 

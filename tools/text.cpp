@@ -17,8 +17,6 @@ bool isUtf8Name(std::string codeset) {
   return codeset == "UTF-8" || codeset == "UTF8";
 }
 
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 }  // namespace
 
 const std::array<std::string, 5>& choiceMarks() {
@@ -130,26 +128,28 @@ std::string Display::fromUtf8(std::string_view text) {
 std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
   const auto b0 = static_cast<unsigned char>(text[at]);
   if (b0 < 0x80) return 1;
-  std::size_t length = 0;
-  char32_t least = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    least = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    least = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    least = 0x10000;
-  } else {
-    return 0;
+  const auto byte = [&](std::size_t k) {
+    return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0;
+  };
+  const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  // The second byte's range rules out overlong forms, surrogates and values
+  // past U+10FFFF.
+  if (b0 >= 0xC2 && b0 <= 0xDF) return continuation(byte(1)) ? 2 : 0;
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    const unsigned char b1 = byte(1);
+    const bool ok = b0 == 0xE0 ? b1 >= 0xA0 && b1 <= 0xBF
+                    : b0 == 0xED ? b1 >= 0x80 && b1 <= 0x9F
+                                 : continuation(b1);
+    return ok && continuation(byte(2)) ? 3 : 0;
   }
-  if (at + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k)
-    if (!isContinuation(static_cast<unsigned char>(text[at + k]))) return 0;
-  const char32_t c = utf8CodePoint(text, at);
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return length;
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    const unsigned char b1 = byte(1);
+    const bool ok = b0 == 0xF0 ? b1 >= 0x90 && b1 <= 0xBF
+                    : b0 == 0xF4 ? b1 >= 0x80 && b1 <= 0x8F
+                                 : continuation(b1);
+    return ok && continuation(byte(2)) && continuation(byte(3)) ? 4 : 0;
+  }
+  return 0;
 }
 
 std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
@@ -254,10 +254,71 @@ Cp932Text Cp932Maker::make(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// The texts converted in one go, a line feed after each (no text holds
+// one: the callers make sure), and split again: a line feed is one in
+// either character set, and no byte of a double-byte CP932 character.
+std::optional<std::vector<std::string>> convertJoined(Iconv& iconv,
+                                                      const std::vector<std::string_view>& texts) {
+  std::size_t size = 0;
+  for (std::string_view t : texts) size += t.size() + 1;
+  std::string joined;
+  joined.reserve(size);
+  for (std::string_view t : texts) {
+    joined.append(t);
+    joined += '\n';
+  }
+  std::string converted;
+  converted.reserve(size * 2);
+  if (iconv.convert(joined, converted).stop != Iconv::Stop::End) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(texts.size());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t lf = converted.find('\n', start);
+    if (lf == std::string::npos) return std::nullopt;
+    out.emplace_back(converted, start, lf - start);
+    start = lf + 1;
+  }
+  return out;
+}
+
+// A C0 or C1 control, DEL, or the line and paragraph separators.
+bool hasUtf8Control(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (isControlByte(b)) return true;
+    if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      return true;
+    if (b == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+        (text[i + 2] == '\xA8' || text[i + 2] == '\xA9'))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> Cp932Maker::makeAll(
+    const std::vector<std::string_view>& utf8) {
+  for (std::string_view t : utf8)
+    if (hasUtf8Control(t)) return std::nullopt;
+  return convertJoined(toCp932_, utf8);
+}
+
 // ---------------------------------------------------------------------------
 // Unicode from CP932
 
 Utf8Maker::Utf8Maker() : toUtf8_("UTF-8", "CP932") {}
+
+std::optional<std::vector<std::string>> Utf8Maker::makeAll(
+    const std::vector<std::string_view>& cp932) {
+  for (std::string_view t : cp932)
+    for (char c : t)
+      if (isControlByte(static_cast<unsigned char>(c))) return std::nullopt;
+  return convertJoined(toUtf8_, cp932);
+}
 
 Utf8Text Utf8Maker::make(std::string_view cp932) {
   Utf8Text out;

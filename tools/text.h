@@ -103,6 +103,9 @@ class Cp932Maker {
  public:
   Cp932Maker();
   Cp932Text make(std::string_view utf8);
+  // Every text at once, when none of them holds a control character, a line
+  // break or a character CP932 lacks (else nothing: make tells which).
+  std::optional<std::vector<std::string>> makeAll(const std::vector<std::string_view>& utf8);
 
  private:
   Iconv toCp932_;
@@ -121,6 +124,9 @@ class Utf8Maker {
  public:
   Utf8Maker();
   Utf8Text make(std::string_view cp932);
+  // Every text at once, when none of them holds a control byte or a byte
+  // that is no CP932 (else nothing: make tells which).
+  std::optional<std::vector<std::string>> makeAll(const std::vector<std::string_view>& cp932);
 
  private:
   Iconv toUtf8_;
