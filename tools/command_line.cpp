@@ -114,8 +114,11 @@ int parseAndRun(CLI::App& app, int argc, char** argv, const std::function<int()>
   } catch (const CLI::CallForHelp&) {
     put(stdout, app.help());
     return kExitOk;
+  } catch (const CLI::ArgumentMismatch& e) {
+    throw UsageError(fill(tr("an option without its value ({1})"), {Display::localeText(e.what())}));
   } catch (const CLI::ParseError& e) {
-    throw UsageError(e.what());
+    throw UsageError(fill(tr("the arguments are not understood ({1})"),
+                          {Display::localeText(e.what())}));
   }
   refuseExtras(app);
   return run();

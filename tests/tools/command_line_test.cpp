@@ -59,7 +59,7 @@ TEST_F(Program, SaysWhichArgumentItDoesNotTake) {
       {{"export", "quiz", "--encoding", "latin1"}, "quorle: export: no encoding latin1"},
       {{"export", "quiz", "--encoding", "cp932", "--bom"}, "--bom is for UTF-8 only"},
       {{"export", "quiz", "-f", "json", "-e", "cp932"}, "JSON is always UTF-8"},
-      {{"export", "quiz", "--format"}, "quorle: export: "},
+      {{"export", "quiz", "--format"}, "quorle: export: an option without its value"},
       {{"import", "quiz"}, "quorle: import: "},
       {{"import", "quiz", "-", "--replace", "--append"}, "exclude each other"},
   };
