@@ -188,9 +188,10 @@ int runImport(const SetName& name, const std::string& inputName, Format format, 
   }
   put(stderr, out);
   for (const std::string& r : outcome.refusals) complain(r);
-  if (!outcome.problems.empty() && outcome.refusals.empty())
+  if (!outcome.problems.empty() || !outcome.refusals.empty()) {
     complain(tr("nothing was written"));
-  if (!outcome.problems.empty() || !outcome.refusals.empty()) return kExitProblems;
+    return kExitProblems;
+  }
   if (dryRun) {
     put(stdout, fill(tr("{1}: {2} questions checked, the set would hold {3}; nothing was written "
                         "(--dry-run)"),

@@ -67,12 +67,12 @@ std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedS
       if (mode != ImportMode::Replace) {
         const std::size_t count = static_cast<std::size_t>(counter);
         if (seen.stop || questionsOf(set, count) != seen.questions || set.NO.view() != seen.count)
-          return tr("the set changed while it was being imported; nothing was written");
+          return tr("the set changed while it was being imported");
       }
     } catch (const Failure& f) {
       files.closeAll();
       if (mode != ImportMode::Replace || !failsOnTexts(f.number))
-        return fill(tr("the editor's load of the set fails ({1}); nothing was written"),
+        return fill(tr("the editor's load of the set fails ({1})"),
                     {stopDescription(EditorStop{f.number, run.currentLine(), 0, 0, f.cause})});
     }
 

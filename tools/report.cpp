@@ -50,8 +50,10 @@ std::string editorStops(const EditorStop& stop) {
 std::string stopDescription(const EditorStop& stop) {
   std::string text = errorMeaning(stop.error);
   const std::string cause = causeMeaning(stop.cause);
-  if (!cause.empty()) text += " (" + cause + ")";
-  return text + ": " + editorStops(stop);
+  // TRANSLATORS: an error's meaning and why it happened.
+  if (!cause.empty()) text = fill(tr("{1} ({2})"), {text, cause});
+  // TRANSLATORS: what went wrong, and where the editor stops for it.
+  return fill(tr("{1}: {2}"), {text, editorStops(stop)});
 }
 
 std::string textName(std::size_t text) {
