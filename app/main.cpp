@@ -1,6 +1,7 @@
-// quorle: the program's start. Makes the terminal window, the console and
-// the run state, wires them together, runs the editor dialogue and turns its
-// end into the exit status.
+// quorle: the program's start. Without arguments it makes the terminal
+// window, the console and the run state, wires them together, runs the
+// editor dialogue and turns its end into the exit status; with arguments it
+// runs the command-line tools.
 
 #include <langinfo.h>
 
@@ -22,6 +23,7 @@
 #include "runtime/message_library.h"
 #include "runtime/run_state.h"
 #include "store/question_file.h"
+#include "tools/tools.h"
 
 #ifndef QUORLE_VERSION
 #define QUORLE_VERSION "unknown"
@@ -32,19 +34,6 @@ namespace {
 // Exit statuses of the start itself; the run's own are RunState's.
 constexpr int kExitUsage = 2;
 constexpr int kExitInternal = 1;
-
-constexpr std::string_view kUsage = "usage: quorle\n";
-constexpr std::string_view kHelp =
-    "usage: quorle\n"
-    "\n"
-    "Edits the question sets of a riddle quiz in this terminal. quorle takes no\n"
-    "arguments: it asks for the base name of the question set when it starts, and\n"
-    "keeps the set in the eight files NAME.Q, NAME.S1 to NAME.S5, NAME.A and NAME.NO.\n"
-    "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "\n"
-    "See quorle(1).\n";
 
 // The program file's name without directory and extension (everything from
 // the first "."), as the window's title and the report's caption use it.
@@ -74,10 +63,6 @@ std::string localeToCp932(std::string_view text) {
     text.remove_prefix(std::clamp<std::size_t>(c.length, 1, text.size()));
   }
   return out;
-}
-
-void say(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
 }
 
 int runEditor(const std::string& name) {
@@ -113,18 +98,15 @@ int runEditor(const std::string& name) {
 int main(int argc, char** argv) {
   quorle::platform::setUpLocale();
 
+  // With arguments: --help, --version or one of the command-line tools,
+  // which need no terminal.
   if (argc > 1) {
-    const std::string_view option = argv[1];
-    if (argc == 2 && option == "--help") {
-      say(stdout, kHelp);
-      return 0;
+    try {
+      return quorle::tools::runCommandLine(argc, argv, QUORLE_VERSION);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quorle: internal error: %s\n", e.what());
+      return kExitInternal;
     }
-    if (argc == 2 && option == "--version") {
-      say(stdout, "quorle " QUORLE_VERSION "\n");
-      return 0;
-    }
-    say(stderr, kUsage);
-    return kExitUsage;
   }
 
   // Everything the run made is gone (the terminal given back) before a

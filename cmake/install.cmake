@@ -3,6 +3,8 @@
 #   <libdir>/quorle/libquorle-messages.so
 #   <datadir>/quorle/quorle-help.txt
 #   <mandir>/man1/quorle.1
+#   <localedir>/ja/LC_MESSAGES/quorle.mo
+#   <datadir>/bash-completion/completions/quorle
 # under the prefix. The installed program finds its library and help file
 # from its own location, so the folders are compiled in relative to the
 # folder of the executable, and an install under another prefix still works.
@@ -30,6 +32,7 @@ endfunction()
 
 quorle_path_from_bindir(quorle_libdir_from_bindir ${QUORLE_INSTALL_LIBDIR})
 quorle_path_from_bindir(quorle_datadir_from_bindir ${QUORLE_INSTALL_DATADIR})
+quorle_path_from_bindir(quorle_localedir_from_bindir ${CMAKE_INSTALL_LOCALEDIR})
 
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/runtime/message_library.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/runtime
@@ -37,6 +40,9 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/runtime/message_library.cpp
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/console/help_file.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/console
   APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_DATADIR_FROM_BINDIR=\"${quorle_datadir_from_bindir}\"")
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/tools/i18n.cpp
+  DIRECTORY ${PROJECT_SOURCE_DIR}/tools
+  APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_LOCALEDIR_FROM_BINDIR=\"${quorle_localedir_from_bindir}\"")
 
 if(TARGET quorle)
   install(TARGETS quorle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -47,3 +53,11 @@ if(TARGET quorle_messages)
           DESTINATION ${QUORLE_INSTALL_DATADIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/quorle.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/completions/quorle
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+foreach(catalogue ${QUORLE_CATALOGUES})
+  get_filename_component(lang_dir ${catalogue} DIRECTORY)
+  get_filename_component(lang_dir ${lang_dir} DIRECTORY)
+  get_filename_component(lang ${lang_dir} NAME)
+  install(FILES ${catalogue} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${lang}/LC_MESSAGES)
+endforeach()

@@ -3,9 +3,11 @@
 fuzz/corpus/load) from the families the store's tests load: three questions,
 files one or two lines short, extra lines, an empty line, no end markers, an
 empty count file, a missing file, 301 questions, a line of 32768 bytes, a set
-that fills the string space; and of the key decoder (fuzz/corpus/key_decoder)
-from the key sequences of the terminal's tests, in each character set. Run it
-from anywhere; it rewrites those seeds."""
+that fills the string space; of the key decoder (fuzz/corpus/key_decoder)
+from the key sequences of the terminal's tests, in each character set; and of
+the import targets (fuzz/corpus/import_FORMAT): documents of each format as
+export writes them, and broken ones, behind the byte that picks the import's
+mode. Run it from anywhere; it rewrites those seeds."""
 
 import hashlib
 import os
@@ -111,3 +113,79 @@ for codeset, enc in enumerate(ENCODINGS):
         n += 1
 for i, k in enumerate(KEYS):
     write("key_decoder", "key-%02d" % i, key_seed(k + "あ".encode(), 0, i % 3 and 1, [len(k) // 2]))
+
+
+# --- Import documents ---
+
+DOC_QUESTIONS = [
+    ["なぞなぞ、\"一\"問目: 上は大水", "風呂", "火山,噴火", "\"雨\"", "雷:かみなり", "台風", "1"],
+    ["~=#{}\\: ソ表", "a\\b", "{c}", "=d", "①x", "⑤⑤y", "5"],
+    ["Q3", "1", "2", "3", "4", "5", "3"],
+]
+HEADER = ["number", "question", "choice1", "choice2", "choice3", "choice4", "choice5", "answer"]
+
+
+def csv_field(t):
+    if any(c in t for c in ',"\r\n') or t[:1] in " \t" or t[-1:] in " \t":
+        return '"' + t.replace('"', '""') + '"'
+    return t
+
+
+def doc_csv(qs):
+    rows = [",".join(HEADER)] + [",".join([str(i + 1)] + [csv_field(t) for t in q]) for i, q in enumerate(qs)]
+    return "".join(r + "\r\n" for r in rows)
+
+
+def doc_tsv(qs):
+    rows = ["\t".join(HEADER)] + ["\t".join([str(i + 1)] + q) for i, q in enumerate(qs)]
+    return "".join(r + "\n" for r in rows)
+
+
+def doc_json(qs):
+    import json
+    return json.dumps({"questions": [{"number": i + 1, "question": q[0], "choices": q[1:6], "answer": q[6]}
+                                     for i, q in enumerate(qs)]}, ensure_ascii=False, indent=2) + "\n"
+
+
+def doc_aiken(qs):
+    out = ""
+    for q in qs:
+        out += q[0] + "\n" + "".join("%s. %s\n" % ("ABCDE"[c], q[1 + c]) for c in range(5))
+        out += "ANSWER: %s\n\n" % "ABCDE"[int(q[6]) - 1]
+    return out
+
+
+def gift_escape(t):
+    return "".join("\\" + c if c in "~=#{}:\\" else c for c in t)
+
+
+def doc_gift(qs):
+    out = ""
+    for i, q in enumerate(qs):
+        out += "::%d:: %s {\n" % (i + 1, gift_escape(q[0]))
+        for c in range(5):
+            out += "\t%s%s\n" % ("=" if int(q[6]) == c + 1 else "~", gift_escape(q[1 + c]))
+        out += "}\n\n"
+    return out
+
+
+def import_seeds():
+    big = [["なぞなぞ" * 20, "こたえ", "い", "う", "え", "お", "2"]] * 300
+    broken = {
+        "csv": "q,a,b,c,d,é,1\n\"open,a\n,a,b\nq,\"x\"y,1\n",
+        "tsv": "q\ta\tb\n\tq\ta\tb\tc\td\te\t1\nq\ta\x01\tb\tc\td\te\t1\n",
+        "json": '{"questions": [{"question": "q", "choices": ["a", 2], "answer": "1", "x": {}}, 3]}',
+        "aiken": "q\nA. a\nC. b\n\nq2\nA) a\nB) b\nC) c\nD) d\nE) é\nanswer: e\n",
+        "gift": "// c\n::t:: q {=a ~b ~%50%c #f}\n[html]q2 {=a ~b ~c ~d ~e}\nq3\\n {=a =b}\n",
+    }
+    writers = {"csv": doc_csv, "tsv": doc_tsv, "json": doc_json, "aiken": doc_aiken, "gift": doc_gift}
+    for fmt, writer in writers.items():
+        d = "import_" + fmt
+        shutil.rmtree(os.path.join(here, "corpus", d), ignore_errors=True)
+        for mode in range(3):
+            write(d, "three-%d" % mode, bytes([mode]) + writer(DOC_QUESTIONS).encode())
+        write(d, "big", bytes([0]) + writer(big).encode())
+        write(d, "broken", bytes([0]) + broken[fmt].encode())
+
+
+import_seeds()

@@ -53,19 +53,31 @@ Iconv::Result Iconv::convert(std::string_view in, std::string& out) {
   char* src = const_cast<char*>(in.data());
   std::size_t left = in.size();
   bool flushing = false;  // all of the input is taken: the shift state goes back
-  char buffer[256];
+  // The output goes straight into `out`, with room for what the input may
+  // give: glibc starts a conversion over within its steps each time the
+  // room runs out, so a small buffer makes a long text cost many times over.
+  const std::size_t start = out.size();
+  std::size_t used = 0;
+  out.resize(start + in.size() * 2 + 16);
   for (;;) {
-    char* dst = buffer;
-    std::size_t room = sizeof buffer;
+    char* dst = out.data() + start + used;
+    std::size_t room = out.size() - start - used;
     const std::size_t r = flushing ? iconv(descriptor_, nullptr, nullptr, &dst, &room)
                                    : iconv(descriptor_, &src, &left, &dst, &room);
     const int error = errno;
-    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    used = static_cast<std::size_t>(dst - (out.data() + start));
+    if (r == kFailed && error == E2BIG) {
+      out.resize(out.size() * 2);  // full: on with more room
+      continue;
+    }
     if (r == kFailed) {
-      if (error == E2BIG) continue;  // the buffer is full: on with an empty one
+      out.resize(start + used);
       return Result{error == EINVAL ? Stop::Incomplete : Stop::Invalid, in.size() - left};
     }
-    if (flushing) return Result{Stop::End, in.size()};
+    if (flushing) {
+      out.resize(start + used);
+      return Result{Stop::End, in.size()};
+    }
     flushing = true;
   }
 }

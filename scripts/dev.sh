@@ -10,8 +10,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUORLE_BUILD_DIR:-"$here/build"}
 mode=${1:-run}
 
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux locales)
+# The program links ncursesw and libcsv and builds with CLI11, nlohmann-json
+# and gettext's msgfmt (its message catalogue), so `run` needs those too.
+packages=(g++ cmake ninja-build pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev
+          libcsv-dev gettext libgtest-dev libgmock-dev libbenchmark-dev tmux locales)
 if [ "$mode" = test ]; then
   packages+=(clang libclang-rt-14-dev groff-base ncurses-term)
 fi

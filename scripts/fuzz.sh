@@ -61,6 +61,7 @@ mkdir -p "$build/corpus" "$build/logs" "$build/findings"
 max_len() {
   case "$1" in
     fuzz_read_line|fuzz_load) echo 140000 ;;  # lines up to and past 32768 bytes
+    fuzz_import_*) echo 90000 ;;              # documents up to and past the string space
     *) echo 4096 ;;
   esac
 }

@@ -17,9 +17,9 @@ bool isAscii(std::string_view bytes) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Codesets whose names are the CP932 bytes themselves (or that cannot hold
-// anything else).
-bool keepsBytes(std::string codeset) {
+}  // namespace
+
+bool namesKeepCp932Bytes(std::string codeset) {
   std::transform(codeset.begin(), codeset.end(), codeset.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" ||
@@ -27,12 +27,10 @@ bool keepsBytes(std::string codeset) {
          codeset == "SHIFT-JIS" || codeset == "WINDOWS-31J";
 }
 
-}  // namespace
-
 std::string systemFileName(std::string_view cp932) {
   if (isAscii(cp932)) return std::string(cp932);
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || keepsBytes(codeset)) return std::string(cp932);
+  if (codeset == nullptr || namesKeepCp932Bytes(codeset)) return std::string(cp932);
 
   std::optional<Iconv> toLocale = Iconv::open(codeset, "CP932");
   if (!toLocale) return std::string(cp932);

@@ -15,4 +15,9 @@ namespace quorle {
 // the kernel byte for byte.
 std::string systemFileName(std::string_view cp932);
 
+// Whether names on disk in this character set (nl_langinfo(CODESET)) are the
+// CP932 bytes themselves: ASCII (which cannot hold anything else) and the
+// Shift-JIS sets.
+bool namesKeepCp932Bytes(std::string codeset);
+
 }  // namespace quorle

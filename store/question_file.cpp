@@ -394,6 +394,28 @@ StringValue QuestionFiles::readLine(int number) {
   });
 }
 
+std::string QuestionFiles::readRemainingBytes(int number) {
+  return withMemory({}, [&] {
+    State& s = *state_;
+    OpenFile& file = s.require(number);
+    if (file.append) raiseError(kErrorBadFileMode, file.typed);
+    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(0, file.size - file.position)), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = retryOnSignal([&] {
+        return s.fs.pread(file.fd, bytes.data() + got, bytes.size() - got,
+                          static_cast<off_t>(file.position + static_cast<std::int64_t>(got)));
+      });
+      if (n < 0) raiseError(kErrorDeviceIo, file.typed);
+      if (n == 0) break;  // shorter than it was when it was opened
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    file.position += static_cast<std::int64_t>(got);
+    return bytes;
+  });
+}
+
 bool QuestionFiles::isAtEnd(int number) {
   State& s = *state_;
   OpenFile& file = s.require(number);

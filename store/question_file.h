@@ -47,6 +47,10 @@ class QuestionFiles : public FileCloser {
   void openRead(std::string_view name, int number);
   void writeLine(int number, std::string_view text);
   StringValue readLine(int number);
+  // The bytes of a file open for reading, as they are, from its reading
+  // position to its end (the position moves there): a tool's look at the
+  // file under the same open and lock as a load's.
+  std::string readRemainingBytes(int number);
   bool isAtEnd(int number);
   void closeAll();
   void deleteFile(std::string_view name);

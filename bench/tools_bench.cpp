@@ -1,0 +1,222 @@
+// The command-line tools over a full set: check, export (to memory, as the
+// tool makes the document before it writes it) and import of a CSV of 300
+// questions with --replace, beside the editor's own save of the same set.
+//
+// An import reads the set (to know it may be replaced and that nothing
+// changed), reads and checks the CSV, replays the editor's first load over
+// the files it would write, loads the set as the editor does and saves it
+// as the editor does. The save is the same code as the editor's: what the
+// import costs on top of it is the ratio printed at the end. Import and save
+// run in turns, one of each per iteration, so that both meet the same state
+// of a busy machine; both flush their files to disk (set QUORLE_BENCH_DIR to
+// a tmpfs folder such as /dev/shm to leave the disk out).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "dialogue/progress_line.h"
+#include "platform/scripted_window.h"
+#include "runtime/encoding.h"
+#include "runtime/run_state.h"
+#include "runtime/string_table.h"
+#include "runtime/string_value.h"
+#include "store/family.h"
+#include "store/load_save.h"
+#include "store/question_file.h"
+#include "store/question_set.h"
+#include "tools/check.h"
+#include "tools/exchange.h"
+#include "tools/import_set.h"
+#include "tools/set_files.h"
+#include "tools/set_reading.h"
+
+namespace {
+
+constexpr int kQuestions = 300;
+constexpr char kBase[] = "RIDDLES";
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "tools_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// About `length` bytes of Japanese and ASCII, whole characters only.
+std::string textOf(std::size_t length, int seed) {
+  static const std::vector<std::string> pieces = {
+      quorle::utf8ToCp932("なぞなぞ"), quorle::utf8ToCp932("パンはパンでも"), "ABC, ",
+      quorle::utf8ToCp932("食べられないパンは"), quorle::utf8ToCp932("なに？"), "\"Q\": ",
+      quorle::utf8ToCp932("上は大水、下は大火事。")};
+  std::string out;
+  for (std::size_t i = static_cast<std::size_t>(seed);; ++i) {
+    const std::string& p = pieces[i % pieces.size()];
+    if (out.size() + p.size() > length) break;
+    out += p;
+  }
+  while (out.size() < length) out += '.';
+  return out;
+}
+
+// The set: question texts of 44 bytes, choices of 22 with their marks, a
+// one-digit answer (as full a set as the string space takes with room to
+// spare for the import's checks).
+std::vector<quorle::tools::QuestionTexts> fullSet() {
+  std::vector<quorle::tools::QuestionTexts> set(kQuestions);
+  for (int n = 0; n < kQuestions; ++n) {
+    set[n][0] = textOf(44, n);
+    for (std::size_t c = 0; c < 5; ++c)
+      set[n][1 + c] = quorle::tools::markedChoice(textOf(20, n + static_cast<int>(c)), c);
+    set[n][6] = std::to_string(1 + n % 5);
+  }
+  return set;
+}
+
+const quorle::tools::SetName& setName() {
+  static const quorle::tools::SetName name{kBase, kBase};
+  return name;
+}
+
+void writeSet(const std::vector<quorle::tools::QuestionTexts>& set) {
+  const quorle::tools::FamilyBytes bytes = quorle::tools::savedFamily(set);
+  for (const quorle::FamilyFile& f : quorle::kFamily) {
+    const std::string name = std::string(kBase) + std::string(f.extension);
+    std::FILE* out = std::fopen(name.c_str(), "wb");
+    if (!out) die("cannot write " + name);
+    const std::string& b = *bytes[quorle::familyIndex(f)];
+    std::fwrite(b.data(), 1, b.size(), out);
+    std::fclose(out);
+  }
+}
+
+std::string csvOf(const std::vector<quorle::tools::QuestionTexts>& set) {
+  quorle::tools::ExportSettings settings;
+  const quorle::tools::ExportResult r = quorle::tools::exportQuestions(set, settings);
+  if (!r.problems.empty()) die("the set does not export: " + r.problems.front());
+  return r.document;
+}
+
+// The editor's side of a save: the set in memory as the dialogue has it
+// when it saves, its progress line on a console over the headless window.
+struct Editor {
+  quorle::StringSpace::Scope space;
+  quorle::platform::ScriptedWindow window;
+  quorle::RunState run;
+  quorle::Console console{window, run};
+  quorle::ProgressLine progress{console};
+  quorle::QuestionSet set;
+  quorle::FamilyNames names = quorle::familyNames(kBase);
+  float loadCounter = 0;
+  quorle::QuestionFiles files;
+  quorle::StorageContext context{set, names, loadCounter, files, run};
+
+  Editor() {
+    run.setEventPump(&console);
+    run.setConsole(&console);
+    for (quorle::StringTable* t : quorle::familyTables(set))
+      quorle::createTable(*t, quorle::QuestionSet::kHighestIndex);
+    quorle::loadQuestionSet(context);
+  }
+  void save() { quorle::saveQuestionSet(context, progress); }
+};
+
+void importOnce(const std::string& csv) {
+  const quorle::tools::ImportOutcome r =
+      quorle::tools::importSet(setName(), csv, quorle::tools::Format::Csv,
+                               quorle::tools::Encoding::Utf8, quorle::tools::ImportMode::Replace,
+                               false);
+  if (!r.written) die("the import was refused");
+}
+
+void check(benchmark::State& state) {
+  writeSet(fullSet());
+  for (auto _ : state) {
+    const auto findings = quorle::tools::checkSet(setName());
+    if (!findings.empty()) die("check found something in a sound set");
+  }
+}
+
+void exportCsv(benchmark::State& state) {
+  writeSet(fullSet());
+  quorle::tools::ExportSettings settings;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto set = quorle::tools::readSetForShowing(setName());
+    if (!set) die("the set does not load");
+    bytes = quorle::tools::exportQuestions(set->questions, settings).document.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void importCsv(benchmark::State& state) {
+  const auto set = fullSet();
+  writeSet(set);
+  const std::string csv = csvOf(set);
+  for (auto _ : state) importOnce(csv);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * csv.size()));
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double gRatio = 0;
+
+// Import and the editor's save in turns.
+void importBesideSave(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const auto set = fullSet();
+  writeSet(set);
+  const std::string csv = csvOf(set);
+  Editor editor;
+  if (editor.set.NO.view() != " 300") die("the editor did not load the whole set");
+  std::vector<double> imports, saves;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    importOnce(csv);
+    const auto t1 = Clock::now();
+    editor.save();
+    const auto t2 = Clock::now();
+    imports.push_back(std::chrono::duration<double>(t1 - t0).count());
+    saves.push_back(std::chrono::duration<double>(t2 - t1).count());
+  }
+  const double i = median(imports), s = median(saves);
+  state.counters["import_ms"] = i * 1e3;
+  state.counters["save_ms"] = s * 1e3;
+  state.counters["ratio"] = i / s;
+  gRatio = i / s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const char* base = std::getenv("QUORLE_BENCH_DIR");
+  std::string dir = std::string(base && *base ? base : "/tmp") + "/quorle-tools-bench-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr || ::chdir(dir.c_str()) != 0) die("no directory " + dir);
+
+  benchmark::RegisterBenchmark("check/300", check)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("export/csv/300", exportCsv)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("import/csv/300", importCsv)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("import-beside-save/csv/300", importBesideSave)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gRatio > 0)
+    std::printf("import of 300 questions from CSV / the editor's save of them: %.2f (medians)\n",
+                gRatio);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return 0;
+}

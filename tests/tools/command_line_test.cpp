@@ -1,0 +1,211 @@
+// The program with arguments, run as a user runs it without a terminal: the
+// exit statuses, the messages, the character set of the output, the
+// language of the messages.
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/program_run.h"
+#include "tests/tools/tools_test_util.h"
+
+#ifndef QUORLE_PROGRAM
+#error "QUORLE_PROGRAM: the program under test"
+#endif
+#ifndef QUORLE_TEST_LOCALES
+#error "QUORLE_TEST_LOCALES: the folder the test locales are made in"
+#endif
+
+namespace quorle::tools {
+namespace {
+
+using test::familyFiles;
+using test::runProgram;
+using test::TempDir;
+using test::typed;
+
+const std::vector<std::string> kUtf8 = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+const std::vector<std::string> kPlain = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+const std::vector<std::string> kLatin1 = {"PATH=/usr/bin:/bin", "LOCPATH=" QUORLE_TEST_LOCALES,
+                                          "LC_ALL=en_US.ISO-8859-1"};
+const std::vector<std::string> kJapanese = {"PATH=/usr/bin:/bin",
+                                            "LOCPATH=" QUORLE_TEST_LOCALES, "LC_ALL=ja_JP.UTF-8"};
+const std::vector<std::string> kEucJp = {"PATH=/usr/bin:/bin", "LOCPATH=" QUORLE_TEST_LOCALES,
+                                         "LC_ALL=ja_JP.EUC-JP"};
+
+class Program : public ::testing::Test {
+ protected:
+  test::ProgramRun run(const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = kUtf8, const std::string& input = {}) {
+    return runProgram(QUORLE_PROGRAM, args, dir.path(), env, input);
+  }
+  void writeQuiz() {
+    test::writeSaved(dir.file("quiz"),
+                     {typed("なぞなぞ: 上は大水", {"風呂", "火山", "雨", "雷", "台風"}, "1"),
+                      typed("ABC, \"DEF\"", {"a", "b", "c", "d", "e"}, "2")});
+  }
+  TempDir dir;
+};
+
+TEST_F(Program, SaysWhichArgumentItDoesNotTake) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"foo"}, "quorle: no tool foo\n"},
+      {{"--bogus"}, "quorle: no option --bogus\n"},
+      {{"--help", "more"}, "quorle: unexpected argument more\n"},
+      {{"check"}, "quorle: check: "},
+      {{"check", "quiz", "--nope"}, "quorle: check: unexpected argument --nope\n"},
+      {{"list", "quiz", "x1"}, "quorle: list: x1 is no question number\n"},
+      {{"export", "quiz", "--format", "xml"}, "quorle: export: no format xml"},
+      {{"export", "quiz", "--encoding", "latin1"}, "quorle: export: no encoding latin1"},
+      {{"export", "quiz", "--encoding", "cp932", "--bom"}, "--bom is for UTF-8 only"},
+      {{"export", "quiz", "-f", "json", "-e", "cp932"}, "JSON is always UTF-8"},
+      {{"export", "quiz", "--format"}, "quorle: export: an option without its value"},
+      {{"import", "quiz"}, "quorle: import: "},
+      {{"import", "quiz", "-", "--replace", "--append"}, "exclude each other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    const test::ProgramRun r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(familyFiles(dir.file("quiz")).empty());  // nothing made
+}
+
+TEST_F(Program, HelpListsTheToolsAndEachExplainsItself) {
+  const test::ProgramRun help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* tool : {"check NAME", "list NAME", "export NAME", "import NAME FILE"})
+    EXPECT_NE(help.out.find(tool), std::string::npos) << help.out;
+  EXPECT_EQ(run({"--version"}).out, "quorle 1.0\n");
+  struct Case {
+    const char* tool;
+    const char* option;
+  };
+  for (const Case& c : {Case{"check", "--quiet"}, Case{"list", "--brief"},
+                        Case{"export", "--keep-marks"}, Case{"import", "--dry-run"}}) {
+    const test::ProgramRun r = run({c.tool, "--help"});
+    EXPECT_EQ(r.status, 0) << c.tool;
+    EXPECT_NE(r.out.find(c.option), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(Program, CheckExitsWithOneForAnErrorOnly) {
+  writeQuiz();
+  EXPECT_EQ(run({"check", "quiz"}).status, 0);
+  EXPECT_EQ(run({"check", "quiz"}).out, "");
+  test::writeBytes(dir.file("quiz.NO"), " 7\r\n\x1A");
+  const test::ProgramRun warned = run({"check", "quiz"});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.out, "quiz.NO:1: warning: the count is 7, but quiz.Q holds 2 questions\n");
+  const test::ProgramRun both = run({"check", "quiz", "other"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_NE(both.out.find("other.Q:0: error: missing"), std::string::npos) << both.out;
+  const test::ProgramRun quiet = run({"check", "--quiet", "quiz", "other"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out + quiet.err, "");
+  EXPECT_FALSE(test::readBytes(dir.file("other.Q")));
+}
+
+TEST_F(Program, ListShowsTheQuestions) {
+  writeQuiz();
+  const test::ProgramRun all = run({"list", "quiz"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.out,
+            "1  なぞなぞ: 上は大水\n   ①風呂\n   ②火山\n   ③雨\n   ④雷\n   ⑤台風\n   answer: 1\n"
+            "\n2  ABC, \"DEF\"\n   ①a\n   ②b\n   ③c\n   ④d\n   ⑤e\n   answer: 2\n");
+  EXPECT_EQ(run({"list", "--brief", "quiz", "2"}).out, "2  ABC, \"DEF\"  [2]\n");
+  const test::ProgramRun beyond = run({"list", "quiz", "3"});
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_NE(beyond.err.find("no question 3"), std::string::npos);
+  EXPECT_EQ(run({"list", "nothing"}).status, 1);
+  EXPECT_FALSE(test::readBytes(dir.file("nothing.Q")));
+}
+
+TEST_F(Program, TextsReachTheOutputInTheLocalesCharacterSetAndNeverAsControls) {
+  test::writeSaved(dir.file("quiz"), {typed("あ\x1B[2Jい", {"a", "b", "c", "d", "e"}, "1")});
+  EXPECT_EQ(run({"list", "--brief", "quiz"}).out, "1  あ\\x1B[2Jい  [1]\n");
+  // The C locale has the character type of C.UTF-8.
+  EXPECT_EQ(run({"list", "--brief", "quiz"}, kPlain).out, "1  あ\\x1B[2Jい  [1]\n");
+  // A character set without Japanese names each character.
+  EXPECT_EQ(run({"list", "--brief", "quiz"}, kLatin1).out, "1  \\u3042\\x1B[2J\\u3044  [1]\n");
+  EXPECT_EQ(run({"list", "--brief", "quiz"}, kEucJp).out,
+            "1  \xA4\xA2\\x1B[2J\xA4\xA4  [1]\n");
+  // EUC-JP has no circled digits: they are named.
+  EXPECT_NE(run({"list", "quiz"}, kEucJp).out.find("\\u2460a"), std::string::npos);
+}
+
+TEST_F(Program, ExportWritesTheChosenFormatAndEncoding) {
+  writeQuiz();
+  const test::ProgramRun csv = run({"export", "quiz"});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out,
+            "number,question,choice1,choice2,choice3,choice4,choice5,answer\r\n"
+            "1,なぞなぞ: 上は大水,風呂,火山,雨,雷,台風,1\r\n"
+            "2,\"ABC, \"\"DEF\"\"\",a,b,c,d,e,2\r\n");
+  EXPECT_EQ(run({"export", "quiz", "-o", "out.json"}).status, 0);
+  EXPECT_EQ(test::readBytes(dir.file("out.json"))->substr(0, 15), "{\n  \"questions\"");
+  const std::string cp932 = run({"export", "quiz", "-e", "cp932", "--keep-marks", "-f", "tsv"}).out;
+  EXPECT_NE(cp932.find(sj("\t①風呂\t②火山")), std::string::npos);
+  EXPECT_EQ(run({"export", "quiz", "--bom"}).out.substr(0, 3), "\xEF\xBB\xBF");
+}
+
+TEST_F(Program, ExportNeverWritesOverTheSetsOwnFiles) {
+  writeQuiz();
+  const auto before = familyFiles(dir.file("quiz"));
+  const test::ProgramRun r = run({"export", "quiz", "-o", "quiz.Q"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a file of the set itself"), std::string::npos) << r.err;
+  EXPECT_EQ(familyFiles(dir.file("quiz")), before);
+}
+
+TEST_F(Program, ExportThatAFormatCannotHoldWritesNothing) {
+  test::writeSaved(dir.file("quiz"), {typed("q", {"a", "b", "c", "d", "e"}, "ふろ")});
+  const test::ProgramRun r = run({"export", "quiz", "-o", "out.gift"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("quiz: question 1: the answer \"ふろ\" names no choice"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(test::readBytes(dir.file("out.gift")));
+}
+
+TEST_F(Program, ImportReadsTheStandardInputAndTellsEachProblemsPlace) {
+  const test::ProgramRun made = run({"import", "quiz", "-"}, kUtf8, "q,a,b,c,d,e,1\n");
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(familyFiles(dir.file("quiz"))[".S1"], sj("①a") + "\r\n\x1A");
+  const test::ProgramRun refused = run({"import", "quiz", "-"}, kUtf8, "q,a,b,c,d,e,1\n");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("--replace"), std::string::npos) << refused.err;
+  test::writeBytes(dir.file("in.csv"), "q,a,b,c,d,e,1\nq2,é,b,c,d,e,1\n");
+  const test::ProgramRun bad = run({"import", "quiz", "in.csv", "--replace"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("in.csv:2:4: error: choice 1: the character é (U+00E9) has no CP932 form"),
+            std::string::npos)
+      << bad.err;
+  const test::ProgramRun dry = run({"import", "quiz", "in.csv", "--append", "-n"}, kUtf8);
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(run({"import", "quiz", "missing.csv", "--replace"}).status, 1);
+}
+
+TEST_F(Program, SpeaksJapaneseWhereTheLocaleIs) {
+  writeQuiz();
+  const test::ProgramRun unknown = run({"foo"}, kJapanese);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("quorle: ツール foo はありません"), std::string::npos) << unknown.err;
+  test::writeBytes(dir.file("quiz.NO"), " 7\r\n\x1A");
+  const test::ProgramRun checked = run({"check", "quiz"}, kJapanese);
+  // The kind of finding stays as editors and grep look for it.
+  EXPECT_NE(checked.out.find("quiz.NO:1: warning: 問題数は 7 ですが、quiz.Q には 2 問あります"),
+            std::string::npos)
+      << checked.out;
+  EXPECT_NE(run({"list", "quiz", "1"}, kJapanese).out.find("解答: 1"), std::string::npos);
+  EXPECT_NE(run({"--help"}, kJapanese).out.find("check NAME..."), std::string::npos);
+  // In EUC-JP the same words in its bytes.
+  const test::ProgramRun euc = run({"foo"}, kEucJp);
+  EXPECT_NE(euc.err.find("\xA5\xC4\xA1\xBC\xA5\xEB"), std::string::npos) << euc.err;  // ツール
+}
+
+}  // namespace
+}  // namespace quorle::tools

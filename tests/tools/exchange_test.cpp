@@ -1,0 +1,216 @@
+// Between the set's texts and a document: the choices' marks, the checks of
+// every text read, the encodings, and what export refuses.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogue/texts.h"
+#include "tests/support/test_support.h"
+#include "tools/exchange.h"
+#include "tools/text.h"
+
+namespace quorle::tools {
+namespace {
+
+TEST(Marks, AreTheEditorsOwn) {
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(choiceMarks()[i], dialogueTexts().choiceMarks[i]);
+}
+
+TEST(Marks, ComeOffAndGoBackSoThatEveryStoredChoiceReturns) {
+  struct Case {
+    const char* stored;  // UTF-8, choice 1
+    const char* exported;
+  };
+  const std::vector<Case> cases = {
+      {"①風呂", "風呂"},
+      {"①①x", "①①x"},  // typed with its own mark: stored with two, exported with both
+      {"①②x", "②x"},    // another choice's mark is text
+      {"①", ""},
+      {"x", "x"},  // no mark: exported as it is (import marks it, as a save would)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const std::string stored = sj(c.stored);
+    const std::string_view exported = choiceWithoutMark(stored, 0);
+    EXPECT_EQ(u8(exported), c.exported);
+    const std::string back = markedChoice(exported, 0);
+    if (stored.rfind(choiceMarks()[0], 0) == 0) {
+      EXPECT_EQ(u8(back), c.stored);
+    }
+  }
+  EXPECT_EQ(u8(markedChoice(sj("⑤"), 4)), "⑤");
+  EXPECT_EQ(u8(markedChoice(sj("x"), 4)), "⑤x");
+}
+
+TEST(Marks, ATypedLengthLeavesOutTheChoicesOwnMark) {
+  EXPECT_EQ(typedLength(sj("①") + std::string(255, 'x'), 1), 255u);
+  EXPECT_EQ(typedLength(sj("①") + std::string(255, 'x'), 2), 257u);  // not choice 2's mark
+  EXPECT_EQ(typedLength(sj("①") + std::string(255, 'x'), 0), 257u);  // the question has none
+}
+
+// --- Import: the checks of every text ---
+
+struct TextProblem {
+  const char* name;
+  Format format;
+  std::string input;
+  std::size_t line, column;
+  std::string says;
+};
+
+class ImportedTextProblems : public ::testing::TestWithParam<TextProblem> {};
+
+TEST_P(ImportedTextProblems, AreReportedWithTheirPlace) {
+  const TextProblem& c = GetParam();
+  const ImportedTexts got = importTexts(c.input, c.format, Encoding::Utf8);
+  EXPECT_TRUE(got.questions.empty());
+  ASSERT_EQ(got.problems.size(), 1u) << got.problems.front().message;
+  EXPECT_EQ(got.problems[0].line, c.line) << got.problems[0].message;
+  EXPECT_EQ(got.problems[0].column, c.column) << got.problems[0].message;
+  EXPECT_NE(got.problems[0].message.find(c.says), std::string::npos) << got.problems[0].message;
+}
+
+const std::string k255(255, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, ImportedTextProblems,
+    ::testing::Values(
+        TextProblem{"UnmappableInCsv", Format::Csv, "q,a,b,c,d,e,1\nq,a,\"x\"\"é\",c,d,e,1\n", 2, 9,
+                    "choice 2: the character \\u00E9 (U+00E9) has no CP932 form"},
+        TextProblem{"UnmappableAfterJapanese", Format::Tsv, "なぞ\t😀\tb\tc\td\te\t1\n", 1, 4,
+                    "U+1F600"},
+        TextProblem{"UnmappableInJsonEscape", Format::Json,
+                    "{\"questions\":[{\"question\":\"a\\u00e9\",\"choices\":[\"a\",\"b\",\"c\",\"d\","
+                    "\"e\"],\"answer\":\"1\"}]}",
+                    1, 29, "U+00E9"},
+        TextProblem{"UnmappableInGift", Format::Gift, "q {=a ~b ~c\\{é ~d ~e}", 1, 14, "U+00E9"},
+        TextProblem{"UnmappableInAiken", Format::Aiken,
+                    "q\nA. a\nB. b\nC. cé\nD. d\nE. e\nANSWER: A\n", 4, 5, "U+00E9"},
+        TextProblem{"ControlCharacter", Format::Csv, "q,a\tb,b,c,d,e,1\n", 1, 4, "U+0009"},
+        TextProblem{"LineBreakInQuotedField", Format::Csv, "q,\"a\nb\",b,c,d,e,1\n", 1, 5,
+                    "line break"},
+        TextProblem{"LineBreakEscapedInGift", Format::Gift, "q\\nr {=a ~b ~c ~d ~e}", 1, 2,
+                    "line break"},
+        TextProblem{"EmptyQuestion", Format::Csv, "q,a,b,c,d,e,1\n,a,b,c,d,e,1\n", 2, 0,
+                    "empty question text"},
+        TextProblem{"TooLongQuestion", Format::Csv, "q" + k255 + ",a,b,c,d,e,1\n", 1, 0,
+                    "256 bytes"},
+        TextProblem{"TooLongInCp932", Format::Csv, std::string("q,a,b,c,d,e,") + [] {
+                      std::string s;
+                      for (int i = 0; i < 128; ++i) s += "あ";
+                      return s;
+                    }() + "\n",
+                    1, 0, "256 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImportedTexts, AreMadeCp932WithTheirMarks) {
+  const std::string input = "question,choice1,choice2,choice3,choice4,choice5,answer\n"
+                            "なぞ," + k255 + ",②already,③,④x,ア,５\n";
+  const ImportedTexts got = importTexts(input, Format::Csv, Encoding::Utf8);
+  ASSERT_TRUE(got.problems.empty()) << got.problems.front().message;
+  ASSERT_EQ(got.questions.size(), 1u);
+  const QuestionTexts& q = got.questions[0];
+  EXPECT_EQ(q[0], sj("なぞ"));
+  EXPECT_EQ(q[1], sj("①") + k255);  // 255 bytes typed, 257 stored
+  EXPECT_EQ(q[2], sj("②already"));
+  EXPECT_EQ(q[3], sj("③"));
+  EXPECT_EQ(q[4], sj("④x"));
+  EXPECT_EQ(q[5], sj("⑤ア"));
+  EXPECT_EQ(q[6], sj("５"));
+  EXPECT_EQ(got.lines, std::vector<std::size_t>{2});
+}
+
+TEST(ImportedTexts, EveryProblemIsReportedInTheOrderOfTheInput) {
+  const ImportedTexts got =
+      importTexts("é,a,b,c,d,e,1\n,a,b,c,d,ü,1\nq,a,b,c,d,e,1\n", Format::Csv, Encoding::Utf8);
+  ASSERT_EQ(got.problems.size(), 3u);
+  EXPECT_EQ(got.problems[0].line, 1u);
+  EXPECT_EQ(got.problems[1].line, 2u);
+  EXPECT_EQ(got.problems[1].column, 0u);  // the empty question
+  EXPECT_EQ(got.problems[2].line, 2u);
+  EXPECT_EQ(got.problems[2].column, 10u);
+}
+
+TEST(ImportedTexts, TheEncodingDecidesHowTheBytesAreRead) {
+  const std::string utf8 = "なぞ,a,b,c,d,e,1\n";
+  EXPECT_EQ(importTexts("\xEF\xBB\xBF" + utf8, Format::Csv, Encoding::Utf8).questions.size(), 1u);
+  const ImportedTexts cp932 = importTexts(sj(utf8), Format::Csv, Encoding::Cp932);
+  ASSERT_EQ(cp932.questions.size(), 1u);
+  EXPECT_EQ(cp932.questions[0][0], sj("なぞ"));
+  // Shift-JIS read as UTF-8: the place of the first byte that is no UTF-8.
+  const ImportedTexts wrong = importTexts("q,a\n" + sj("xなぞ"), Format::Csv, Encoding::Utf8);
+  ASSERT_EQ(wrong.problems.size(), 1u);
+  EXPECT_EQ(wrong.problems[0].line, 2u);
+  EXPECT_EQ(wrong.problems[0].column, 2u);
+  // A byte that starts no CP932 character, after a double-byte one.
+  const ImportedTexts bad = importTexts("q\n" + sj("あ") + "\x80", Format::Csv, Encoding::Cp932);
+  ASSERT_EQ(bad.problems.size(), 1u);
+  EXPECT_EQ(bad.problems[0].line, 2u);
+  EXPECT_EQ(bad.problems[0].column, 2u);
+}
+
+// --- Export ---
+
+std::vector<QuestionTexts> one(QuestionTexts q) { return {std::move(q)}; }
+
+QuestionTexts stored(std::string_view question, std::string_view answer = "1") {
+  QuestionTexts q;
+  q[0] = sj(question);
+  q[1] = sj("①a");
+  q[2] = sj("②b");
+  q[3] = sj("③c");
+  q[4] = sj("④d");
+  q[5] = sj("⑤e");
+  q[6] = sj(answer);
+  return q;
+}
+
+TEST(Export, RefusesWhatNoFormatOrNoImportCouldHold) {
+  struct Case {
+    const char* name;
+    QuestionTexts texts;
+    Format format;
+    std::string says;
+  };
+  QuestionTexts control = stored("q");
+  control[2] = sj("②a\x1B[31mb");
+  QuestionTexts notCp932 = stored("q");
+  notCp932[0] = "ab\x81";
+  const std::vector<Case> cases = {
+      {"ControlByte", control, Format::Json, "control byte \\x1B at byte 2"},
+      {"NoCp932", notCp932, Format::Csv, "byte \\x81 at byte 3"},
+      {"EmptyQuestion", stored(""), Format::Csv, "empty question text"},
+      {"AnswerNamesNoChoice", stored("q", "ふろ"), Format::Aiken, "names no choice"},
+      {"EdgeBlank", stored("q "), Format::Gift, "a blank at its start or end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportSettings settings;
+    settings.format = c.format;
+    const ExportResult got = exportQuestions(one(c.texts), settings);
+    EXPECT_TRUE(got.document.empty());
+    ASSERT_EQ(got.problems.size(), 1u);
+    EXPECT_NE(got.problems[0].find(c.says), std::string::npos) << got.problems[0];
+    EXPECT_NE(got.problems[0].find("question 1"), std::string::npos) << got.problems[0];
+  }
+}
+
+TEST(Export, EncodingsAndByteOrderMark) {
+  ExportSettings settings;
+  settings.keepMarks = true;
+  const std::vector<QuestionTexts> set = one(stored("なぞ"));
+  const std::string utf8 = exportQuestions(set, settings).document;
+  EXPECT_NE(utf8.find("なぞ,①a,②b"), std::string::npos) << utf8;
+  settings.byteOrderMark = true;
+  EXPECT_EQ(exportQuestions(set, settings).document, "\xEF\xBB\xBF" + utf8);
+  settings.byteOrderMark = false;
+  settings.encoding = Encoding::Cp932;
+  EXPECT_EQ(exportQuestions(set, settings).document, sj(utf8));
+  settings.keepMarks = false;
+  EXPECT_NE(exportQuestions(set, settings).document.find(sj("なぞ,a,b,c,d,e,1")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorle::tools

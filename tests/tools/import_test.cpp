@@ -1,0 +1,325 @@
+// Export and import over a set's real files: the round trip in every format,
+// what an import writes, and every refusal leaving the files as they were.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/tools/tools_test_util.h"
+#include "tools/exchange.h"
+#include "tools/import_set.h"
+#include "tools/set_reading.h"
+
+namespace quorle::tools {
+namespace {
+
+using quorle::test::snapshot;
+using test::familyFiles;
+using test::nameOf;
+using test::TempDir;
+using test::typed;
+using test::writeSaved;
+
+// Exactly n bytes of CP932 when typed (UTF-8 in, Japanese and ASCII mixed).
+std::string bytesLong(std::size_t n) {
+  std::string utf8;
+  std::size_t cp932 = 0;
+  while (cp932 + 2 <= n) {
+    utf8 += cp932 % 3 == 0 ? "な" : "ぞ";
+    cp932 += 2;
+    if (cp932 < n) {
+      utf8 += ',';
+      ++cp932;
+    }
+  }
+  if (cp932 < n) utf8 += ':';
+  return utf8;
+}
+
+// Texts every format can hold.
+std::vector<QuestionTexts> sharedSet() {
+  QuestionTexts ownMark = typed("自分の印", {"①x", "②y", "z", "w", "⑤⑤v"}, "3");
+  const std::string l = bytesLong(255);
+  return {
+      typed("なぞなぞ、\"一\"問目: 上は大水、下は大火事", {"風呂", "火山,噴火", "\"雨\"", "雷:かみなり", "台風"},
+            "1"),
+      typed(l, {l, l, l, l, l}, "5"),
+      ownMark,
+      typed("~=#{}\\: ソ表能", {"a\\b", "{c}", "=d", "~e", "#f"}, "2"),
+  };
+}
+
+// And what only the table formats and JSON can hold: an answer that is a
+// text, full-width digits, blanks at the ends.
+std::vector<QuestionTexts> textAnswerSet() {
+  std::vector<QuestionTexts> set = sharedSet();
+  set.push_back(typed(" 空白 ", {" a", "b ", "c", "d", "e"}, "２"));
+  set.push_back(typed("longest answer", {"a", "b", "c", "d", "e"}, bytesLong(255)));
+  return set;
+}
+
+struct RoundTripCase {
+  Format format;
+  Encoding encoding;
+  bool byteOrderMark;
+  bool textAnswers;
+};
+
+class SetRoundTrip : public ::testing::TestWithParam<RoundTripCase> {
+ protected:
+  TempDir dir;
+  std::string base = dir.file("quiz");
+};
+
+TEST_P(SetRoundTrip, ExportThenImportReplaceLeavesEveryFileAsItWas) {
+  const RoundTripCase& c = GetParam();
+  const SetName name = nameOf(base);
+  writeSaved(base, c.textAnswers ? textAnswerSet() : sharedSet());
+  const auto before = familyFiles(base);
+
+  const std::optional<LoadedSet> loaded = readSetForShowing(name);
+  ASSERT_TRUE(loaded);
+  ExportSettings settings;
+  settings.format = c.format;
+  settings.encoding = c.encoding;
+  settings.byteOrderMark = c.byteOrderMark;
+  const ExportResult exported = exportQuestions(loaded->questions, settings);
+  ASSERT_TRUE(exported.problems.empty()) << exported.problems.front();
+
+  const ImportOutcome imported =
+      importSet(name, exported.document, c.format, c.encoding, ImportMode::Replace, false);
+  ASSERT_TRUE(imported.problems.empty()) << imported.problems.front().message;
+  ASSERT_TRUE(imported.refusals.empty()) << imported.refusals.front();
+  EXPECT_TRUE(imported.written);
+  EXPECT_EQ(familyFiles(base), before);
+  EXPECT_EQ(snapshot(dir.path()).size(), 8u);  // no file left beside them
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SetRoundTrip,
+    ::testing::Values(RoundTripCase{Format::Csv, Encoding::Utf8, false, true},
+                      RoundTripCase{Format::Csv, Encoding::Utf8, true, true},
+                      RoundTripCase{Format::Csv, Encoding::Cp932, false, true},
+                      RoundTripCase{Format::Tsv, Encoding::Utf8, false, true},
+                      RoundTripCase{Format::Tsv, Encoding::Cp932, false, true},
+                      RoundTripCase{Format::Json, Encoding::Utf8, false, true},
+                      RoundTripCase{Format::Aiken, Encoding::Utf8, false, false},
+                      RoundTripCase{Format::Aiken, Encoding::Cp932, false, false},
+                      RoundTripCase{Format::Gift, Encoding::Utf8, true, false}),
+    [](const auto& info) {
+      return std::string(formatName(info.param.format)) +
+             (info.param.encoding == Encoding::Cp932 ? "Cp932" : "Utf8") +
+             (info.param.byteOrderMark ? "Bom" : "");
+    });
+
+TEST(RoundTripLimits, AikenAndGiftGiveAFullWidthAnswerBackHalfWidth) {
+  TempDir dir;
+  const std::string base = dir.file("quiz");
+  writeSaved(base, {typed("q", {"a", "b", "c", "d", "e"}, "２")});
+  ExportSettings settings;
+  settings.format = Format::Gift;
+  const ExportResult exported = exportQuestions(readSetForShowing(nameOf(base))->questions, settings);
+  ASSERT_TRUE(exported.problems.empty());
+  ASSERT_TRUE(importSet(nameOf(base), exported.document, Format::Gift, Encoding::Utf8,
+                        ImportMode::Replace, false)
+                  .written);
+  EXPECT_EQ(familyFiles(base)[".A"], "2\r\n\x1A");
+}
+
+// --- What an import writes ---
+
+class Import : public ::testing::Test {
+ protected:
+  ImportOutcome run(std::string_view csv, ImportMode mode, bool dryRun = false) {
+    return importSet(nameOf(base), csv, Format::Csv, Encoding::Utf8, mode, dryRun);
+  }
+  std::map<std::string, std::string> saved(const std::vector<QuestionTexts>& questions) {
+    TempDir other;
+    writeSaved(other.file("s"), questions);
+    return familyFiles(other.file("s"));
+  }
+
+  TempDir dir;
+  std::string base = dir.file("quiz");
+  const std::vector<QuestionTexts> three = {
+      typed("Q1", {"a", "b", "c", "d", "e"}, "1"),
+      typed("Q2", {"a", "b", "c", "d", "e"}, "2"),
+      typed("Q3", {"a", "b", "c", "d", "e"}, "3"),
+  };
+  const std::string twoCsv = "N1,x,y,z,w,v,4\nN2,x,y,z,w,v,5\n";
+  const std::vector<QuestionTexts> two = {
+      typed("N1", {"x", "y", "z", "w", "v"}, "4"),
+      typed("N2", {"x", "y", "z", "w", "v"}, "5"),
+  };
+};
+
+// A save cut short while its files took their names is finished first, as
+// the editor's next load would finish it: the import goes on from the set
+// that save wrote, and nothing of the save is left.
+TEST_F(Import, FinishesASaveCutShortFirst) {
+  std::vector<QuestionTexts> edited = three;
+  edited[1] = typed("Q2 new", {"a", "b", "c", "d", "e"}, "5");
+  for (ImportMode mode : {ImportMode::Append, ImportMode::Replace}) {
+    SCOPED_TRACE(mode == ImportMode::Append ? "append" : "replace");
+    writeSaved(base, three);
+    test::interruptedSave(base, edited);
+    const ImportOutcome got = run(twoCsv, mode);
+    ASSERT_TRUE(got.written) << (got.refusals.empty() ? "" : got.refusals.front());
+    std::vector<QuestionTexts> expected = mode == ImportMode::Append ? edited
+                                                                     : std::vector<QuestionTexts>{};
+    expected.insert(expected.end(), two.begin(), two.end());
+    EXPECT_EQ(familyFiles(base), saved(expected));
+    EXPECT_EQ(quorle::test::snapshot(dir.path()).size(), kFamilySize);
+  }
+}
+
+// A dry run writes nothing, so it cannot finish such a save: it says so.
+TEST_F(Import, ADryRunLeavesASaveCutShortAndSaysSo) {
+  writeSaved(base, three);
+  test::interruptedSave(base, three);
+  const auto left = quorle::test::snapshot(dir.path());
+  const ImportOutcome got = run(twoCsv, ImportMode::Append, true);
+  ASSERT_EQ(got.refusals.size(), 1u);
+  EXPECT_NE(got.refusals[0].find("cut short"), std::string::npos) << got.refusals[0];
+  EXPECT_EQ(quorle::test::snapshot(dir.path()), left);
+}
+
+TEST_F(Import, MakesASetThatDoesNotExist) {
+  const ImportOutcome got = run(twoCsv, ImportMode::New);
+  ASSERT_TRUE(got.written) << (got.refusals.empty() ? got.problems.front().message : got.refusals.front());
+  EXPECT_EQ(familyFiles(base), saved(two));
+  EXPECT_EQ(snapshot(dir.path()).size(), 8u);
+}
+
+TEST_F(Import, FillsASetThatHoldsNoQuestion) {
+  for (const FamilyFile& f : kFamily) test::writeBytes(base + std::string(f.extension), "\x1A");
+  EXPECT_TRUE(run(twoCsv, ImportMode::New).written);
+  EXPECT_EQ(familyFiles(base), saved(two));
+}
+
+TEST_F(Import, AppendsAfterTheLastQuestion) {
+  writeSaved(base, three);
+  ASSERT_TRUE(run(twoCsv, ImportMode::Append).written);
+  std::vector<QuestionTexts> five = three;
+  five.insert(five.end(), two.begin(), two.end());
+  EXPECT_EQ(familyFiles(base), saved(five));
+}
+
+TEST_F(Import, ReplacesEveryQuestion) {
+  writeSaved(base, three);
+  ASSERT_TRUE(run(twoCsv, ImportMode::Replace).written);
+  EXPECT_EQ(familyFiles(base), saved(two));
+}
+
+TEST_F(Import, ReplacesASetThatDoesNotLoad) {
+  writeSaved(base, three);
+  test::writeBytes(base + ".S3", "\x1A");
+  const ImportOutcome got = run(twoCsv, ImportMode::Replace);
+  ASSERT_TRUE(got.written) << (got.refusals.empty() ? "" : got.refusals.front());
+  EXPECT_EQ(familyFiles(base), saved(two));
+}
+
+// --- Refusals: nothing written, nothing created ---
+
+struct Refusal {
+  const char* name;
+  std::function<void(const std::string& base)> prepare;
+  std::string input;
+  ImportMode mode;
+  bool dryRun;
+  std::string says;  // in a problem or a refusal
+};
+
+class ImportRefusals : public ::testing::TestWithParam<Refusal> {
+ protected:
+  TempDir dir;
+  std::string base = dir.file("quiz");
+};
+
+TEST_P(ImportRefusals, LeaveEveryFileAsItWas) {
+  const Refusal& c = GetParam();
+  c.prepare(base);
+  const auto before = snapshot(dir.path());
+  const ImportOutcome got = importSet(nameOf(base), c.input, Format::Csv, Encoding::Utf8, c.mode, c.dryRun);
+  EXPECT_FALSE(got.written);
+  std::string said;
+  for (const Located& p : got.problems) said += p.message + "\n";
+  for (const std::string& r : got.refusals) said += r + "\n";
+  if (!c.dryRun) {
+    EXPECT_FALSE(said.empty());
+  }
+  EXPECT_NE(said.find(c.says), std::string::npos) << said;
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+void threeQuestions(const std::string& base) {
+  writeSaved(base, {typed("Q1", {"a", "b", "c", "d", "e"}, "1"), typed("Q2", {"a", "b", "c", "d", "e"}, "2"),
+                    typed("Q3", {"a", "b", "c", "d", "e"}, "3")});
+}
+
+std::string rows(std::size_t n, std::string_view question = "q") {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += std::string(question) + ",a,b,c,d,e,1\n";
+  return out;
+}
+
+// Another quorle holding the set: an exclusive lock on a file, for the
+// program's lifetime.
+void lockedElsewhere(const std::string& base) {
+  threeQuestions(base);
+  // Held for the rest of the test run: the directory goes with the test.
+  static std::vector<std::unique_ptr<test::HeldByAnEditor>> editors;
+  editors.push_back(std::make_unique<test::HeldByAnEditor>(base));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ImportRefusals,
+    ::testing::Values(
+        Refusal{"SetHoldsQuestions", threeQuestions, rows(1), ImportMode::New, false,
+                "holds 3 questions; --replace replaces them"},
+        Refusal{"ATextProblem", threeQuestions, "q,a,b,c,d,é,1\n", ImportMode::Replace, false,
+                "no CP932 form"},
+        Refusal{"ATextProblemInANewSet", [](const std::string&) {}, "q,a,b,c,d,é,1\n",
+                ImportMode::New, false, "no CP932 form"},
+        Refusal{"EmptyQuestionText", threeQuestions, rows(1) + ",a,b,c,d,e,1\n", ImportMode::Replace,
+                false, "empty question text"},
+        Refusal{"MoreThan300", threeQuestions, rows(301), ImportMode::Replace, false,
+                "question 301: a set holds at most 300 questions"},
+        Refusal{"MoreThan300Appended", threeQuestions, rows(298), ImportMode::Append, false,
+                "(it has 3 already)"},
+        Refusal{"StringSpace", threeQuestions, rows(300, std::string(200, 'q')), ImportMode::Replace,
+                false, "would not fit in the editor's string space"},
+        Refusal{"AppendToASetThatDoesNotLoad",
+                [](const std::string& base) {
+                  threeQuestions(base);
+                  test::writeBytes(base + ".S3", "\x1A");
+                },
+                rows(1), ImportMode::Append, false, "does not load"},
+        Refusal{"AppendAfterAnEmptyQuestionText",
+                [](const std::string& base) {
+                  threeQuestions(base);
+                  test::writeBytes(base + ".Q", "Q1\r\n\r\nQ3\r\n\x1A");
+                },
+                rows(1), ImportMode::Append, false, "question 2 of the set"},
+        Refusal{"SetOpenInAnotherQuorle", lockedElsewhere, rows(1), ImportMode::Replace, false,
+                "error 75 at step [27]"},
+        Refusal{"DryRunInANewSet", [](const std::string&) {}, rows(2), ImportMode::New, true, ""},
+        Refusal{"DryRun", threeQuestions, rows(2), ImportMode::Replace, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImportDryRun, TellsWhatTheSetWouldHold) {
+  TempDir dir;
+  threeQuestions(dir.file("quiz"));
+  const ImportOutcome got = importSet(nameOf(dir.file("quiz")), rows(2), Format::Csv, Encoding::Utf8,
+                                      ImportMode::Append, true);
+  EXPECT_TRUE(got.problems.empty() && got.refusals.empty());
+  EXPECT_EQ(got.imported, 2u);
+  EXPECT_EQ(got.questions.size(), 5u);
+}
+
+}  // namespace
+}  // namespace quorle::tools

@@ -1,0 +1,348 @@
+#include "tools/check.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "runtime/error_numbers.h"
+#include "runtime/failure.h"
+#include "runtime/number_text.h"
+#include "runtime/string_value.h"
+#include "store/question_set.h"
+#include "tools/family_scan.h"
+#include "tools/i18n.h"
+#include "tools/report.h"
+#include "tools/text.h"
+
+namespace quorle::tools {
+namespace {
+
+// The count screen's range test, where the count text is read as a number.
+constexpr std::uint16_t kCountTestStep = 61;
+// The longest text the editor's line input takes.
+constexpr std::size_t kLongestTyped = 255;
+constexpr std::size_t kMostQuestions = QuestionSet::kHighestIndex;
+
+bool isBlank(char c) { return c == ' '; }
+
+// The count text reads as a number: blanks, a number, blanks.
+bool readsAsNumber(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return false;
+  const NumberScan scan = scanNumber(text);
+  return scan.status == NumberScan::Status::Ok && scan.length == text.size();
+}
+
+class SetCheck {
+ public:
+  explicit SetCheck(const SetName& name) : name_(name) {}
+
+  std::vector<Finding> run() {
+    const FamilyOnDisk disk = readFamily(name_);
+    if (disk.stop) {
+      error(disk.stop->file, 0, fill(tr("cannot be read: {1}"), {stopDescription(*disk.stop)}),
+            *disk.stop);
+      return finish();
+    }
+    files_ = disk.files;
+    reportInterruptedSave(disk.interrupted);
+    if (const auto refusal = openPassRefusal(name_, files_))
+      error(refusal->file, 0, stopDescription(*refusal), *refusal);
+    for (std::size_t i = 0; i < kFamilySize; ++i) scan_[i] = scanFile(files_[i]);
+    questions_ = scan_[familyIndex(kQuestionFile)].lines.size();
+    read_ = std::min(questions_, kMostQuestions);
+
+    for (std::size_t i = 0; i < kFamilySize; ++i)
+      if (!scan_[i].present) error(i, 0, tr("missing (the editor would create it empty)"));
+    checkQuestionCount();
+    for (const FamilyFile* file : kTableFiles) checkTableFile(*file);
+    checkCountFile();
+    checkMarkers();
+    checkStringSpace();
+    return finish();
+  }
+
+ private:
+  std::string_view lineBytes(std::size_t file, const ScannedLine& line) const {
+    return std::string_view(*files_[file]).substr(line.begin, line.end - line.begin);
+  }
+
+  // Told on the question file, whose load finishes it.
+  void reportInterruptedSave(InterruptedSave::State state) {
+    const std::size_t q = familyIndex(kQuestionFile);
+    if (state == InterruptedSave::State::Interrupted) {
+      warning(q, 0,
+              tr("a save was cut short while its files took their names: until the editor's "
+                 "next load (or an import) finishes it, the files are part old, part new"));
+    } else if (state == InterruptedSave::State::LeftBehind) {
+      warning(q, 0, tr("files of saves cut short lie beside the set: the editor's next load "
+                       "removes them"));
+    }
+  }
+
+  void add(std::size_t file, std::size_t line, bool isError, std::string text) {
+    findings_.push_back(Finding{file, line, isError, std::move(text)});
+  }
+  void error(std::size_t file, std::size_t line, std::string text) {
+    add(file, line, true, std::move(text));
+  }
+  // An error that is one of the editor's stops: said once.
+  void error(std::size_t file, std::size_t line, std::string text, const EditorStop& stop) {
+    stops_.insert({stop.file, stop.line, stop.error});
+    add(file, line, true, std::move(text));
+  }
+  void warning(std::size_t file, std::size_t line, std::string text) {
+    add(file, line, false, std::move(text));
+  }
+
+  std::vector<Finding> finish() {
+    std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
+      return std::tie(a.file, a.line) < std::tie(b.file, b.line);
+    });
+    return std::move(findings_);
+  }
+
+  void checkQuestionCount() {
+    if (questions_ <= kMostQuestions) return;
+    const std::size_t q = familyIndex(kQuestionFile);
+    const EditorStop stop{kErrorSubscript, kQuestionFile.load.fill, q, kMostQuestions + 1, {}};
+    error(q, kMostQuestions + 1,
+          fill(tr("more than 300 questions ({1} lines): {2}"),
+               {std::to_string(questions_), editorStops(stop)}),
+          stop);
+  }
+
+  void checkTableFile(const FamilyFile& file) {
+    const std::size_t i = familyIndex(file);
+    const std::size_t t = static_cast<std::size_t>(
+        std::find(kTableFiles.begin(), kTableFiles.end(), &file) - kTableFiles.begin());
+    const std::vector<ScannedLine>& lines = scan_[i].lines;
+    const std::size_t held = lines.size();
+    for (std::size_t n = 1; n <= std::min(held, read_); ++n) checkText(i, t, n, lines[n - 1]);
+    if (&file == &kQuestionFile) return;
+    if (held + 2 <= read_) {
+      // The line after the last is read from the end marker, empty; the
+      // one after that is past the end.
+      const EditorStop stop{kErrorPastEnd, file.load.fill, i, held + 2, {}};
+      error(i, held + 2,
+            fill(tr("line missing ({1} lines for {2} questions): {3}"),
+                 {std::to_string(held), std::to_string(read_), editorStops(stop)}),
+            stop);
+    } else if (held + 1 == read_) {
+      warning(i, read_,
+              fill(tr("line missing: question {1} gets an empty {2}"),
+                   {std::to_string(read_), textName(t)}));
+    } else if (held > read_ && questions_ <= kMostQuestions) {
+      warning(i, read_ + 1, unreadLines(read_ + 1, held));
+    }
+  }
+
+  std::string unreadLines(std::size_t from, std::size_t to) const {
+    if (from == to)
+      return fill(tr("line {1} is not read by the editor, and its next save drops it"),
+                  {std::to_string(from)});
+    return fill(tr("lines {1} to {2} are not read by the editor, and its next save drops them"),
+                {std::to_string(from), std::to_string(to)});
+  }
+
+  // One line that the load reads into the table t as question n.
+  void checkText(std::size_t file, std::size_t t, std::size_t n, const ScannedLine& line) {
+    if (line.tooLong) {
+      const EditorStop stop{kErrorStringTooLong, kFamily[file].load.fill, file, n, {}};
+      error(file, n,
+            fill(tr("a line of {1} bytes (32768 or more): {2}"),
+                 {grouped(line.text.size()), editorStops(stop)}),
+            stop);
+      return;  // what else it holds matters once it is cut
+    }
+    checkBytes(file, n, lineBytes(file, line));
+    const std::string& text = line.text;
+    if (t == kQuestionText && text.empty() && n < read_) {
+      warning(file, n,
+              fill(tr("empty question text: the editor's next save drops questions {1} to {2}"),
+                   {std::to_string(n), std::to_string(read_)}));
+    }
+    std::size_t typed = text.size();
+    if (t >= kFirstChoice && t < kFirstChoice + kChoices) {
+      const std::string& mark = choiceMarks()[t - kFirstChoice];
+      if (text.rfind(mark, 0) == 0) {
+        typed -= mark.size();
+      } else {
+        warning(file, n,
+                fill(tr("choice {1} lacks its mark {2}"),
+                     {std::to_string(t), display_.cp932(mark)}));
+      }
+    }
+    if (typed > kLongestTyped) {
+      warning(file, n,
+              fill(t >= kFirstChoice && t < kFirstChoice + kChoices
+                       ? tr("{1} bytes after the mark: the editor takes at most 255 when it is "
+                            "typed again")
+                       : tr("{1} bytes: the editor takes at most 255 when it is typed again"),
+                   {grouped(typed)}));
+    }
+  }
+
+  // Control bytes, and bytes that are no CP932 character.
+  void checkBytes(std::size_t file, std::size_t n, std::string_view bytes) {
+    for (std::size_t b = 0; b < bytes.size(); ++b) {
+      const auto c = static_cast<unsigned char>(bytes[b]);
+      if (!isControlByte(c)) continue;
+      warning(file, n,
+              fill(c == 0 ? tr("control byte {1} at byte {2} (the editor leaves it out)")
+                          : tr("control byte {1} at byte {2}"),
+                   {escapedByte(c), std::to_string(b + 1)}));
+      break;
+    }
+    const Utf8Text converted = utf8_.make(bytes);
+    if (!converted.invalid.empty()) {
+      const std::size_t at = converted.invalid.front();
+      warning(file, n,
+              fill(tr("byte {1} at byte {2} starts no CP932 character"),
+                   {escapedByte(static_cast<unsigned char>(bytes[at])), std::to_string(at + 1)}));
+    }
+  }
+
+  void checkCountFile() {
+    const std::size_t c = familyIndex(kCountFile);
+    const std::vector<ScannedLine>& lines = scan_[c].lines;
+    std::string count = "0";
+    if (!lines.empty()) {
+      const ScannedLine& line = lines.front();
+      if (line.tooLong) {
+        const EditorStop stop{kErrorStringTooLong, kCountFile.load.fill, c, 1, {}};
+        error(c, 1,
+              fill(tr("a line of {1} bytes (32768 or more): {2}"),
+                   {grouped(line.text.size()), editorStops(stop)}),
+              stop);
+        return;
+      }
+      checkBytes(c, 1, lineBytes(c, line));
+      count = line.text;
+      if (lines.size() > 1) warning(c, 2, unreadLines(2, lines.size()));
+    }
+    const std::size_t at = lines.empty() ? 0 : 1;
+    double value = 0;
+    try {
+      value = textToNumber(count);
+    } catch (const Failure& f) {
+      const EditorStop stop{f.number, kCountTestStep, c, at, f.cause};
+      error(c, at,
+            fill(tr("the count \"{1}\" is too large a number: {2}"),
+                 {display_.cp932(count), editorStops(stop)}),
+            stop);
+      return;
+    }
+    if (!readsAsNumber(count)) {
+      error(c, at,
+            fill(tr("the count \"{1}\" does not read as a number (the editor takes it as {2})"),
+                 {display_.cp932(count), numberToText(value).substr(1)}));
+      return;
+    }
+    if (questions_ <= kMostQuestions && value != static_cast<double>(questions_)) {
+      warning(c, at,
+              fill(tr("the count is {1}, but {2} holds {3} questions"),
+                   {display_.cp932(count.substr(count.find_first_not_of(' '))),
+                    shownFileName(name_, kQuestionFile), std::to_string(questions_)}));
+    }
+  }
+
+  void checkMarkers() {
+    for (std::size_t i = 0; i < kFamilySize; ++i) {
+      if (!scan_[i].present) continue;
+      if (!scan_[i].endMarker)
+        warning(i, 0, tr("no end marker at the end (the editor's next load adds it)"));
+      for (std::size_t line : scan_[i].afterMarker)
+        warning(i, line + 1, tr("bytes after an end marker: the editor reads them as text"));
+    }
+  }
+
+  // The questions and the count as the load reads them, each text of a
+  // line as the line gives it, a missing line or one too long empty: the
+  // family the load would read once the errors of the files are mended.
+  FamilyBytes mendedFamily(std::vector<QuestionTexts>& questions,
+                           std::optional<std::string>& countLine) const {
+    FamilyBytes out;
+    questions.assign(read_, QuestionTexts{});
+    for (std::size_t t = 0; t < kTableCount; ++t) {
+      const std::size_t i = familyIndex(*kTableFiles[t]);
+      std::string bytes;
+      for (std::size_t n = 1; n <= read_; ++n) {
+        std::string text;
+        // A line too long must be cut anyway: how long it will be is not known.
+        if (n <= scan_[i].lines.size() && !scan_[i].lines[n - 1].tooLong)
+          text = scan_[i].lines[n - 1].text;
+        bytes += text + "\r\n";
+        questions[n - 1][t] = std::move(text);
+      }
+      out[i] = bytes + '\x1A';
+    }
+    const std::size_t c = familyIndex(kCountFile);
+    if (!scan_[c].lines.empty()) {
+      std::string text =
+          scan_[c].lines.front().tooLong ? std::string() : scan_[c].lines.front().text;
+      out[c] = text + "\r\n\x1A";
+      countLine = std::move(text);
+    } else {
+      out[c] = std::string("\x1A");
+    }
+    return out;
+  }
+
+  void checkStringSpace() {
+    std::vector<QuestionTexts> mended;
+    std::optional<std::string> countLine;
+    const FamilyBytes mendedFiles = mendedFamily(mended, countLine);
+    const std::size_t need = firstLoadSpace(name_.typed.size(), countLine, mended);
+
+    const LoadedSet loaded = replayFirstLoad(name_.typed, files_);
+    if (loaded.stop && loaded.stop->error == kErrorStringSpaceFull) {
+      spaceError(*loaded.stop, need, false);
+      return;
+    }
+    if (loaded.stop) {
+      const EditorStop& stop = *loaded.stop;
+      if (stops_.count({stop.file, stop.line, stop.error}) == 0)
+        error(stop.file, stop.line, stopDescription(stop), stop);
+      // Whether the texts fit is known once the load gets past that stop.
+      const LoadedSet again = replayFirstLoad(name_.typed, mendedFiles);
+      if (again.stop && again.stop->error == kErrorStringSpaceFull)
+        spaceError(*again.stop, need, true);
+    }
+  }
+
+  void spaceError(const EditorStop& stop, std::size_t need, bool mended) {
+    const std::size_t capacity = StringSpace::kCapacity;
+    std::string text =
+        need > capacity
+            ? fill(tr("the set does not fit in the editor's string space: its first load needs "
+                      "{1} of {2} bytes, {3} too many: {4}"),
+                   {grouped(need), grouped(capacity), grouped(need - capacity), editorStops(stop)})
+            : fill(tr("the set does not fit in the editor's string space: {1}"),
+                   {editorStops(stop)});
+    if (mended) text += tr(" (once the errors above are mended)");
+    error(stop.file, stop.line, std::move(text), stop);
+  }
+
+  const SetName& name_;
+  FamilyBytes files_;
+  std::array<ScannedFile, kFamilySize> scan_;
+  std::size_t questions_ = 0;  // lines of the question file
+  std::size_t read_ = 0;       // the questions the load reads (at most 300)
+  std::vector<Finding> findings_;
+  std::set<std::tuple<std::size_t, std::size_t, int>> stops_;
+  Display display_;
+  Utf8Maker utf8_;
+};
+
+}  // namespace
+
+std::vector<Finding> checkSet(const SetName& name) { return SetCheck(name).run(); }
+
+std::string findingLine(const SetName& name, const Finding& finding) {
+  return shownFileName(name, kFamily[finding.file]) + ":" + std::to_string(finding.line) + ": " +
+         (finding.error ? "error: " : "warning: ") + finding.text + "\n";
+}
+
+}  // namespace quorle::tools

@@ -1,0 +1,206 @@
+#include "tools/commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "store/file_name.h"
+#include "tools/check.h"
+#include "tools/i18n.h"
+#include "tools/report.h"
+#include "tools/set_reading.h"
+#include "tools/text.h"
+#include "tools/tools.h"
+
+namespace quorle::tools {
+namespace {
+
+std::string systemError(int err) { return std::strerror(err); }
+
+// The whole of a file, or of the standard input for "-".
+std::optional<std::string> readInput(const std::string& name, std::string& why) {
+  const bool standardInput = name == "-";
+  const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = systemError(errno);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = systemError(errno);
+      if (!standardInput) ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (!standardInput) ::close(fd);
+  return bytes;
+}
+
+// Writes the bytes to the file, made or emptied first; the reason when it
+// fails.
+std::optional<std::string> writeOutput(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return systemError(errno);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return systemError(err);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) return systemError(errno);
+  return std::nullopt;
+}
+
+// The output would overwrite one of the set's own files.
+bool isFileOfSet(const std::string& output, const SetName& name) {
+  struct stat target;
+  if (::stat(output.c_str(), &target) != 0) return false;
+  StringSpace::Scope space;
+  const FamilyNames names = familyNames(name.typed);
+  for (const StringValue& n : names) {
+    struct stat info;
+    const std::string onDisk = systemFileName(n.view());
+    if (::stat(onDisk.c_str(), &info) == 0 && info.st_dev == target.st_dev &&
+        info.st_ino == target.st_ino)
+      return true;
+  }
+  return false;
+}
+
+std::string numberWidth(std::size_t n, std::size_t width) {
+  std::string digits = std::to_string(n);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
+  return digits;
+}
+
+}  // namespace
+
+int runCheck(const std::vector<SetName>& names, bool quiet) {
+  bool errors = false;
+  for (const SetName& name : names) {
+    std::string out;
+    for (const Finding& finding : checkSet(name)) {
+      errors = errors || finding.error;
+      if (!quiet) out += findingLine(name, finding);
+    }
+    put(stdout, out);
+  }
+  return errors ? kExitProblems : kExitOk;
+}
+
+int runList(const SetName& name, const std::vector<std::size_t>& numbers, bool brief) {
+  const std::optional<LoadedSet> set = readSetForShowing(name);
+  if (!set) return kExitProblems;
+  const std::size_t count = set->questions.size();
+  std::vector<std::size_t> chosen = numbers;
+  if (chosen.empty())
+    for (std::size_t n = 1; n <= count; ++n) chosen.push_back(n);
+  for (std::size_t n : chosen) {
+    if (n < 1 || n > count) {
+      complain(fill(tr("no question {1} in the set {2}, which holds {3}"),
+                    {std::to_string(n), Display::localeText(name.given), std::to_string(count)}));
+      return kExitProblems;
+    }
+  }
+  const std::size_t width =
+      std::to_string(chosen.empty() ? 1 : *std::max_element(chosen.begin(), chosen.end())).size();
+  const std::string indent(width + 2, ' ');
+  Display display;
+  std::string out;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const QuestionTexts& q = set->questions[chosen[i] - 1];
+    if (brief) {
+      out += numberWidth(chosen[i], width) + "  " + display.cp932(q[kQuestionText]) + "  [" +
+             display.cp932(q[kAnswerText]) + "]\n";
+      continue;
+    }
+    if (i > 0) out += '\n';
+    out += numberWidth(chosen[i], width) + "  " + display.cp932(q[kQuestionText]) + "\n";
+    for (std::size_t c = 0; c < kChoices; ++c)
+      out += indent + display.cp932(q[kFirstChoice + c]) + "\n";
+    out += indent + tr("answer: ") + display.cp932(q[kAnswerText]) + "\n";
+  }
+  put(stdout, out);
+  return kExitOk;
+}
+
+int runExport(const SetName& name, const ExportSettings& settings,
+              const std::optional<std::string>& output) {
+  const std::optional<LoadedSet> set = readSetForShowing(name);
+  if (!set) return kExitProblems;
+  const ExportResult result = exportQuestions(set->questions, settings);
+  if (!result.problems.empty()) {
+    std::string out;
+    for (const std::string& p : result.problems)
+      out += Display::localeText(name.given) + ": " + p + "\n";
+    put(stderr, out);
+    complain(fill(tr("the set cannot be exported as {1}; nothing was written"),
+                  {std::string(formatName(settings.format))}));
+    return kExitProblems;
+  }
+  if (!output) {
+    put(stdout, result.document);
+    return kExitOk;
+  }
+  if (isFileOfSet(*output, name)) {
+    complain(fill(tr("{1} is a file of the set itself; nothing was written"),
+                  {Display::localeText(*output)}));
+    return kExitProblems;
+  }
+  if (const auto why = writeOutput(*output, result.document)) {
+    complain(fill(tr("cannot write {1}: {2}"), {Display::localeText(*output), *why}));
+    return kExitProblems;
+  }
+  return kExitOk;
+}
+
+int runImport(const SetName& name, const std::string& inputName, Format format, Encoding encoding,
+              ImportMode mode, bool dryRun) {
+  const std::string shownInput =
+      inputName == "-" ? std::string(tr("(standard input)")) : Display::localeText(inputName);
+  std::string why;
+  const std::optional<std::string> input = readInput(inputName, why);
+  if (!input) {
+    complain(fill(tr("cannot read {1}: {2}"), {shownInput, why}));
+    return kExitProblems;
+  }
+  const ImportOutcome outcome = importSet(name, *input, format, encoding, mode, dryRun);
+  std::string out;
+  for (const Located& p : outcome.problems) {
+    out += shownInput + ":" + std::to_string(p.line) + ":";
+    if (p.column != 0) out += std::to_string(p.column) + ":";
+    out += " error: " + p.message + "\n";
+  }
+  put(stderr, out);
+  for (const std::string& r : outcome.refusals) complain(r);
+  if (!outcome.problems.empty() || !outcome.refusals.empty()) {
+    complain(tr("nothing was written"));
+    return kExitProblems;
+  }
+  if (dryRun) {
+    put(stdout, fill(tr("{1}: {2} questions checked, the set would hold {3}; nothing was written "
+                        "(--dry-run)"),
+                     {Display::localeText(name.given),
+                      std::to_string(outcome.imported),
+                      std::to_string(outcome.questions.size())}) +
+                    "\n");
+  }
+  return kExitOk;
+}
+
+}  // namespace quorle::tools

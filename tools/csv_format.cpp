@@ -1,0 +1,193 @@
+// CSV (RFC 4180) through libcsv, and TSV.
+//
+// CSV as written: a header row, then one row per question; rows end in
+// CR LF; a field is put between double quotes when it holds a comma, a
+// double quote, CR or LF, or begins or ends with a blank, and a double
+// quote in it is doubled. As read: the same, strictly (a stray quote is an
+// error), with any of CR, LF or CR LF ending a row, blank rows passed over,
+// and blanks kept as part of a field whether it is quoted or not.
+//
+// TSV as written: the same rows with the fields between tabs, no quoting,
+// rows ending in LF (a text never holds a tab or a line break). As read:
+// each line a row, split at every tab; CR LF or LF end a line; blank lines
+// are passed over. TSV has no quoting for a parser to get right, so it is
+// split here rather than through libcsv, which would take a field that
+// begins with a double quote as quoted.
+
+#include <csv.h>
+
+#include <string>
+
+#include "tools/format_parts.h"
+#include "tools/i18n.h"
+
+namespace quorle::tools::formats {
+namespace {
+
+bool needsQuotes(std::string_view text) {
+  if (text.empty()) return false;
+  if (text.find_first_of(",\"\r\n") != std::string_view::npos) return true;
+  return text.front() == ' ' || text.back() == ' ' || text.front() == '\t' || text.back() == '\t';
+}
+
+void appendField(std::string& out, std::string_view text) {
+  if (!needsQuotes(text)) {
+    out += text;
+    return;
+  }
+  const std::size_t size = csv_write(nullptr, 0, text.data(), text.size());
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  csv_write(out.data() + at, size, text.data(), text.size());
+}
+
+// What the parser's callbacks build: a field ends at the byte last fed (a
+// comma, CR or LF), or at the end of the input.
+struct CsvParse {
+  std::string_view input;
+  std::size_t fedTo = 0;        // offset after the bytes fed so far
+  std::size_t fieldFrom = 0;    // where the next field's bytes may start
+  bool finishing = false;
+  TableRow row;
+  std::vector<TableRow> rows;
+};
+
+int noBlanks(unsigned char) { return 0; }
+
+void onField(void* data, std::size_t length, void* state) {
+  auto& s = *static_cast<CsvParse*>(state);
+  std::size_t start = s.fieldFrom;
+  // The line ends between two rows are no part of the next row.
+  if (s.row.fields.empty())
+    while (start < s.input.size() && (s.input[start] == '\r' || s.input[start] == '\n')) ++start;
+  const std::size_t end = s.finishing ? s.input.size() : s.fedTo - 1;
+  if (s.row.fields.empty()) {
+    s.row.begin = start;
+    s.row.fields.reserve(kColumnNames.size());
+    s.row.spans.reserve(kColumnNames.size());
+  }
+  TextSpan span;
+  span.begin = start;
+  span.end = std::max(start, end);
+  span.escapes = start < s.input.size() && s.input[start] == '"' ? Escapes::CsvQuoted : Escapes::None;
+  s.row.fields.emplace_back(static_cast<const char*>(data), length);
+  s.row.spans.push_back(span);
+  s.fieldFrom = s.fedTo;
+}
+
+void onRow(int, void* state) {
+  auto& s = *static_cast<CsvParse*>(state);
+  if (!s.row.fields.empty()) s.rows.push_back(std::move(s.row));
+  s.row = TableRow();
+  s.fieldFrom = s.fedTo;
+}
+
+}  // namespace
+
+std::string writeCsv(const std::vector<ExportQuestion>& questions) {
+  std::string out;
+  for (std::size_t i = 0; i < kColumnNames.size(); ++i) {
+    if (i) out += ',';
+    out += kColumnNames[i];
+  }
+  out += "\r\n";
+  for (const ExportQuestion& q : questions) {
+    out += std::to_string(q.number);
+    for (const std::string& text : q.texts) {
+      out += ',';
+      appendField(out, text);
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string writeTsv(const std::vector<ExportQuestion>& questions) {
+  std::string out;
+  for (std::size_t i = 0; i < kColumnNames.size(); ++i) {
+    if (i) out += '\t';
+    out += kColumnNames[i];
+  }
+  out += '\n';
+  for (const ExportQuestion& q : questions) {
+    out += std::to_string(q.number);
+    for (const std::string& text : q.texts) {
+      out += '\t';
+      out += text;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+ReadResult readCsv(std::string_view input) {
+  ReadResult out;
+  csv_parser parser;
+  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+    out.problems.push_back({0, false, tr("out of memory")});
+    return out;
+  }
+  csv_set_space_func(&parser, noBlanks);
+  CsvParse s;
+  s.input = input;
+  std::size_t at = 0;
+  bool failed = false;
+  while (at < input.size()) {
+    // Up to and with the next byte that can end a field, so that a field
+    // ends at the last byte fed.
+    std::size_t next = at;
+    while (next < input.size() && input[next] != ',' && input[next] != '\r' && input[next] != '\n')
+      ++next;
+    next = next == input.size() ? next : next + 1;
+    s.fedTo = next;
+    const std::size_t taken = csv_parse(&parser, input.data() + at, next - at, onField, onRow, &s);
+    if (taken != next - at) {
+      out.problems.push_back(
+          {at + taken, true,
+           csv_error(&parser) == CSV_EPARSE
+               ? tr("a double quote out of place (a quoted field ends at its closing quote; a "
+                    "quote inside a field is doubled)")
+               : tr("out of memory")});
+      failed = true;
+      break;
+    }
+    at = next;
+  }
+  if (!failed) {
+    s.finishing = true;
+    s.fedTo = input.size();
+    if (csv_fini(&parser, onField, onRow, &s) != 0) {
+      out.problems.push_back(
+          {s.fieldFrom, true, tr("a quoted field is not closed before the end of the input")});
+      failed = true;
+    }
+  }
+  csv_free(&parser);
+  if (failed) return out;
+  rowsToRecords(s.rows, out);
+  return out;
+}
+
+ReadResult readTsv(std::string_view input) {
+  ReadResult out;
+  std::vector<TableRow> rows;
+  for (const TextLine& line : splitLines(input)) {
+    if (line.begin == line.end) continue;
+    TableRow row;
+    row.begin = line.begin;
+    std::size_t start = line.begin;
+    for (;;) {
+      std::size_t tab = input.find('\t', start);
+      if (tab == std::string_view::npos || tab > line.end) tab = line.end;
+      row.fields.emplace_back(input.substr(start, tab - start));
+      row.spans.push_back(TextSpan{start, tab, Escapes::None});
+      if (tab == line.end) break;
+      start = tab + 1;
+    }
+    rows.push_back(std::move(row));
+  }
+  rowsToRecords(rows, out);
+  return out;
+}
+
+}  // namespace quorle::tools::formats

@@ -1,0 +1,285 @@
+#include "tools/exchange.h"
+
+#include <algorithm>
+#include <cctype>
+#include <tuple>
+
+#include "runtime/encoding.h"
+#include "runtime/iconv.h"
+#include "tools/i18n.h"
+#include "tools/report.h"
+#include "tools/text.h"
+
+namespace quorle::tools {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kLongestTyped = 255;
+
+bool isChoice(std::size_t text) { return text >= kFirstChoice && text < kFirstChoice + kChoices; }
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string questionAndText(std::size_t number, std::size_t text) {
+  return fill(tr("question {1}, {2}"), {std::to_string(number), textName(text)});
+}
+
+// Where a byte of a CP932 input stands: lines end after LF (never a byte of
+// a double-byte character), columns count characters.
+Located placeInCp932(std::string_view bytes, std::size_t at) {
+  Located where;
+  where.line = 1;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (bytes[i] != '\n') continue;
+    ++where.line;
+    from = i + 1;
+  }
+  where.column = 1;
+  for (std::size_t i = from; i < at; i += characterLength(bytes, i)) ++where.column;
+  return where;
+}
+
+}  // namespace
+
+std::optional<Encoding> encodingNamed(std::string_view name) {
+  const std::string key = lowered(name);
+  if (key == "utf-8" || key == "utf8") return Encoding::Utf8;
+  if (key == "cp932" || key == "shift_jis" || key == "shift-jis" || key == "sjis" ||
+      key == "windows-31j")
+    return Encoding::Cp932;
+  return std::nullopt;
+}
+
+std::string_view choiceWithoutMark(std::string_view stored, std::size_t choice) {
+  const std::string& mark = choiceMarks()[choice];
+  if (stored.substr(0, mark.size()) != mark) return stored;
+  const std::string_view rest = stored.substr(mark.size());
+  // Taken off, the text would look marked to an import, which then would
+  // not give it its mark back.
+  if (rest.substr(0, mark.size()) == mark) return stored;
+  return rest;
+}
+
+std::string markedChoice(std::string_view choice, std::size_t index) {
+  const std::string& mark = choiceMarks()[index];
+  if (choice.substr(0, mark.size()) == mark) return std::string(choice);
+  std::string out = mark;
+  out += choice;
+  return out;
+}
+
+std::size_t typedLength(std::string_view stored, std::size_t text) {
+  if (!isChoice(text)) return stored.size();
+  const std::string& mark = choiceMarks()[text - kFirstChoice];
+  return stored.substr(0, mark.size()) == mark ? stored.size() - mark.size() : stored.size();
+}
+
+ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
+                             const ExportSettings& settings) {
+  ExportResult result;
+  Utf8Maker utf8;
+  Display display;
+  const std::string formatShown(formatName(settings.format));
+  // The texts as they go out; all converted at once unless one of them has
+  // a problem, which the conversion one by one then tells.
+  std::vector<std::string_view> views;
+  views.reserve(questions.size() * kTableCount);
+  for (const QuestionTexts& q : questions) {
+    for (std::size_t t = 0; t < kTableCount; ++t) {
+      std::string_view stored = q[t];
+      if (isChoice(t) && !settings.keepMarks) stored = choiceWithoutMark(stored, t - kFirstChoice);
+      views.push_back(stored);
+    }
+  }
+  std::optional<std::vector<std::string>> all = utf8.makeAll(views);
+  std::vector<ExportQuestion> exported;
+  exported.reserve(questions.size());
+  for (std::size_t n = 0; n < questions.size(); ++n) {
+    const std::size_t number = n + 1;
+    ExportQuestion e;
+    e.number = number;
+    for (std::size_t t = 0; t < kTableCount; ++t) {
+      const std::string_view stored = views[n * kTableCount + t];
+      if (all) {
+        e.texts[t] = std::move((*all)[n * kTableCount + t]);
+        continue;
+      }
+      for (std::size_t b = 0; b < stored.size(); ++b) {
+        const auto c = static_cast<unsigned char>(stored[b]);
+        if (!isControlByte(c)) continue;
+        result.problems.push_back(
+            questionAndText(number, t) + ": " +
+            fill(tr("control byte {1} at byte {2}, which import would refuse"),
+                 {escapedByte(c), std::to_string(b + 1)}));
+        break;
+      }
+      Utf8Text text = utf8.make(stored);
+      if (!text.invalid.empty()) {
+        const std::size_t at = text.invalid.front();
+        result.problems.push_back(
+            questionAndText(number, t) + ": " +
+            fill(tr("byte {1} at byte {2} starts no CP932 character, and no format can hold it"),
+                 {escapedByte(static_cast<unsigned char>(stored[at])), std::to_string(at + 1)}));
+      }
+      e.texts[t] = std::move(text.bytes);
+    }
+    if (e.texts[kQuestionText].empty()) {
+      result.problems.push_back(
+          fill(tr("question {1}: empty question text, which import would refuse (the editor's "
+                  "next save drops this question and those after it)"),
+               {std::to_string(number)}));
+    }
+    for (const HoldProblem& p : cannotHold(settings.format, e)) {
+      switch (p.kind) {
+        case HoldProblem::Kind::AnswerNamesNoChoice:
+          result.problems.push_back(fill(
+              tr("question {1}: the answer \"{2}\" names no choice (1 to 5), and {3} keeps only "
+                 "which choice is right"),
+              {std::to_string(number), display.utf8(e.texts[kAnswerText]), formatShown}));
+          break;
+        case HoldProblem::Kind::EdgeBlank:
+          result.problems.push_back(
+              questionAndText(number, p.text) + ": " +
+              fill(tr("a blank at its start or end, which {1} drops"), {formatShown}));
+          break;
+        case HoldProblem::Kind::EmptyText:
+          result.problems.push_back(questionAndText(number, p.text) + ": " +
+                                    fill(tr("empty, which {1} cannot hold"), {formatShown}));
+          break;
+        case HoldProblem::Kind::LooksLikeTextFormat:
+          result.problems.push_back(
+              questionAndText(number, p.text) + ": " +
+              tr("begins like a text format of GIFT (such as [html]), which GIFT would take it "
+                 "for"));
+          break;
+      }
+    }
+    exported.push_back(std::move(e));
+  }
+  if (!result.problems.empty()) return result;
+
+  std::string document = writeDocument(settings.format, exported);
+  if (settings.encoding == Encoding::Cp932) {
+    Iconv toCp932("CP932", "UTF-8");
+    std::string converted;
+    if (toCp932.convert(document, converted).stop != Iconv::Stop::End) {
+      result.problems.push_back(tr("the document has a character that CP932 lacks"));
+      return result;
+    }
+    document = std::move(converted);
+  } else if (settings.byteOrderMark) {
+    document.insert(0, kByteOrderMark);
+  }
+  result.document = std::move(document);
+  return result;
+}
+
+ImportedTexts importTexts(std::string_view input, Format format, Encoding encoding) {
+  ImportedTexts out;
+  std::string utf8;
+  if (encoding == Encoding::Utf8) {
+    if (input.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+      input.remove_prefix(kByteOrderMark.size());
+    if (const auto bad = firstInvalidUtf8(input)) {
+      const LineColumn at = LineMap(input).at(*bad);
+      out.problems.push_back({at.line, at.column,
+                              tr("no UTF-8 here (a Shift-JIS input needs --encoding cp932)")});
+      return out;
+    }
+    utf8 = std::string(input);
+  } else {
+    Iconv toUtf8("UTF-8", "CP932");
+    const Iconv::Result r = toUtf8.convert(input, utf8);
+    if (r.stop != Iconv::Stop::End) {
+      Located at = placeInCp932(input, r.used);
+      at.message = fill(tr("byte {1} starts no CP932 character"),
+                        {escapedByte(static_cast<unsigned char>(input[r.used]))});
+      out.problems.push_back(std::move(at));
+      return out;
+    }
+  }
+
+  ReadResult read = readDocument(format, utf8);
+  const LineMap map(utf8);
+  for (InputProblem& p : read.problems) {
+    const LineColumn at = map.at(p.offset);
+    out.problems.push_back({at.line, p.column ? at.column : 0, std::move(p.message)});
+  }
+
+  Cp932Maker maker;
+  Display display;
+  // All texts at once unless one of them has a problem, which the
+  // conversion one by one then tells.
+  std::vector<std::string_view> views;
+  views.reserve(read.records.size() * kTableCount);
+  for (const Record& record : read.records)
+    for (const std::string& text : record.texts) views.push_back(text);
+  std::optional<std::vector<std::string>> all = maker.makeAll(views);
+  out.questions.reserve(read.records.size());
+  for (std::size_t r = 0; r < read.records.size(); ++r) {
+    const Record& record = read.records[r];
+    QuestionTexts texts;
+    for (std::size_t t = 0; t < kTableCount; ++t) {
+      Cp932Text made;
+      if (all) {
+        made.bytes = std::move((*all)[r * kTableCount + t]);
+      } else {
+        made = maker.make(record.texts[t]);
+      }
+      for (const Cp932Text::Problem& p : made.problems) {
+        const LineColumn at = map.at(inputOffset(utf8, record.spans[t], p.offset));
+        std::string message;
+        switch (p.kind) {
+          case Cp932Text::Kind::Unmappable: {
+            const std::size_t length =
+                std::max<std::size_t>(1, utf8SequenceLength(record.texts[t], p.offset));
+            message = fill(tr("{1}: the character {2} ({3}) has no CP932 form"),
+                           {textName(t), display.utf8(record.texts[t].substr(p.offset, length)),
+                            codePointName(p.character)});
+            break;
+          }
+          case Cp932Text::Kind::Control:
+            message = fill(tr("{1}: the control character {2}"),
+                           {textName(t), codePointName(p.character)});
+            break;
+          case Cp932Text::Kind::LineBreak:
+            message = fill(tr("{1}: a line break (a text is one line)"), {textName(t)});
+            break;
+        }
+        out.problems.push_back({at.line, at.column, std::move(message)});
+      }
+      std::string bytes = std::move(made.bytes);
+      if (isChoice(t)) bytes = markedChoice(bytes, t - kFirstChoice);
+      if (t == kQuestionText && record.texts[t].empty()) {
+        out.problems.push_back({map.lineOf(record.begin), 0, tr("empty question text")});
+      }
+      const std::size_t typed = typedLength(bytes, t);
+      if (typed > kLongestTyped) {
+        const LineColumn at = map.at(record.spans[t].begin);
+        out.problems.push_back(
+            {at.line, 0,
+             fill(tr("{1} is {2} bytes long in CP932, and the editor takes at most 255"),
+                  {textName(t), std::to_string(typed)})});
+      }
+      texts[t] = std::move(bytes);
+    }
+    out.questions.push_back(std::move(texts));
+    out.lines.push_back(map.lineOf(record.begin));
+  }
+  std::stable_sort(out.problems.begin(), out.problems.end(), [](const Located& a, const Located& b) {
+    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+  });
+  if (!out.problems.empty()) {
+    out.questions.clear();
+    out.lines.clear();
+  }
+  return out;
+}
+
+}  // namespace quorle::tools

@@ -1,0 +1,74 @@
+#pragma once
+// Export and import: between the set's texts (CP932, the choices marked) and
+// a document of an exchange format.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/formats.h"
+#include "tools/set_files.h"
+
+namespace quorle::tools {
+
+enum class Encoding { Utf8, Cp932 };
+
+// "utf-8" (or "utf8") and "cp932" (or "shift_jis", "sjis", "windows-31j"),
+// in any case.
+std::optional<Encoding> encodingNamed(std::string_view name);
+
+// --- Export ---
+
+struct ExportSettings {
+  Format format = Format::Csv;
+  Encoding encoding = Encoding::Utf8;
+  bool byteOrderMark = false;  // UTF-8 only
+  bool keepMarks = false;
+};
+
+// A choice's text as exported: its own mark taken off, unless what is left
+// would begin with that mark itself (a choice typed with its own mark).
+std::string_view choiceWithoutMark(std::string_view stored, std::size_t choice);
+
+// The document, or every reason the format cannot hold the set (one line
+// each, in the user's language, by question).
+struct ExportResult {
+  std::string document;
+  std::vector<std::string> problems;
+};
+ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
+                             const ExportSettings& settings);
+
+// --- Import ---
+
+// A problem of the input, where it is: line from 1, column from 1 (0 when
+// the line is enough).
+struct Located {
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::string message;  // the user's language
+};
+
+// The input read as the format and every text made what the set holds:
+// CP932, a choice given its mark unless it begins with it. A problem of a
+// text (a character CP932 lacks, a control character or line break, an
+// empty question text, more than 255 bytes as typed) is reported with its
+// place; the questions come only when there is none.
+struct ImportedTexts {
+  std::vector<QuestionTexts> questions;
+  std::vector<std::size_t> lines;  // the line each question starts on
+  std::vector<Located> problems;
+};
+ImportedTexts importTexts(std::string_view input, Format format, Encoding encoding);
+
+// The choice with its mark, as the editor's save gives it, unless it begins
+// with its own mark already.
+std::string markedChoice(std::string_view choice, std::size_t index);
+
+// How many bytes of a text as the author types it: a choice's own mark at
+// its front is the editor's, not typed.
+std::size_t typedLength(std::string_view stored, std::size_t text);
+
+}  // namespace quorle::tools

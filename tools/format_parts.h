@@ -1,0 +1,49 @@
+#pragma once
+// The readers and writers of each format (tools/formats.h dispatches), and
+// what they share.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/formats.h"
+
+namespace quorle::tools::formats {
+
+ReadResult readCsv(std::string_view input);
+ReadResult readTsv(std::string_view input);
+ReadResult readJson(std::string_view input);
+ReadResult readAiken(std::string_view input);
+ReadResult readGift(std::string_view input);
+
+std::string writeCsv(const std::vector<ExportQuestion>& questions);
+std::string writeTsv(const std::vector<ExportQuestion>& questions);
+std::string writeJson(const std::vector<ExportQuestion>& questions);
+std::string writeAiken(const std::vector<ExportQuestion>& questions);
+std::string writeGift(const std::vector<ExportQuestion>& questions);
+
+// The rows of a table format (CSV, TSV) as questions: a first row that is
+// the header (with or without the number column) is passed over; every row
+// has the columns of the first, seven texts or the number and seven texts.
+struct TableRow {
+  std::vector<std::string> fields;
+  std::vector<TextSpan> spans;
+  std::size_t begin = 0;
+};
+void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out);
+
+// One line of a text: [begin, end) without its line end; next is where the
+// line after it starts.
+struct TextLine {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t next = 0;
+};
+// The lines of the text; a line ends at LF, a CR before it is no part of it.
+std::vector<TextLine> splitLines(std::string_view text);
+
+// ASCII blanks (space, tab) at either end of [begin, end) left out.
+void trimBlanks(std::string_view text, std::size_t& begin, std::size_t& end);
+bool isBlankLine(std::string_view text, const TextLine& line);
+
+}  // namespace quorle::tools::formats

@@ -1,0 +1,99 @@
+#pragma once
+// The exchange formats of export and import: CSV, TSV, JSON, and the two
+// plain-text formats of learning platforms, Aiken and GIFT. Every reader
+// and writer works on UTF-8; the tools convert to and from CP932 and the
+// chosen encoding around them.
+//
+// A question is exchanged as seven texts in the order of the set's tables:
+// the question, choices 1 to 5, the answer. Aiken and GIFT name the right
+// choice instead of carrying an answer text: they need an answer "1" to
+// "5" (half- or full-width) to write, and give "1" to "5" when read.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorle::tools {
+
+enum class Format { Csv, Tsv, Json, Aiken, Gift };
+
+// "csv", "tsv", "json", "aiken", "gift".
+std::string_view formatName(Format format);
+std::optional<Format> formatNamed(std::string_view name);
+// By the file name's extension (.csv, .tsv, .tab, .json, .aiken, .gift),
+// ignoring case; nothing for any other.
+std::optional<Format> formatOfFileName(std::string_view path);
+
+inline constexpr std::size_t kExchangeTexts = 7;
+using ExchangeTexts = std::array<std::string, kExchangeTexts>;
+
+// The header of CSV and TSV: the number column, then one for each text.
+inline constexpr std::array<std::string_view, kExchangeTexts + 1> kColumnNames = {
+    "number", "question", "choice1", "choice2", "choice3", "choice4", "choice5", "answer"};
+
+// --- Writing ---
+
+struct ExportQuestion {
+  std::size_t number = 0;
+  ExchangeTexts texts;  // UTF-8
+};
+
+// Which choice the answer names: 0 to 4 for "1" to "5" or "１" to "５".
+std::optional<std::size_t> choiceNamedBy(std::string_view answerUtf8);
+
+// Why the format cannot hold one of the question's texts (its index), or
+// nothing when it can. The texts are UTF-8 without control characters.
+struct HoldProblem {
+  std::size_t text;  // kExchangeTexts for the question as a whole (the answer)
+  enum class Kind { AnswerNamesNoChoice, EdgeBlank, EmptyText, LooksLikeTextFormat } kind;
+};
+std::vector<HoldProblem> cannotHold(Format format, const ExportQuestion& question);
+
+// The document; every question must be one the format can hold.
+std::string writeDocument(Format format, const std::vector<ExportQuestion>& questions);
+
+// --- Reading ---
+
+// How a text's characters are written in the input, to find where one of
+// them stands.
+enum class Escapes {
+  None,       // as they are
+  CsvQuoted,  // between double quotes, a quote doubled
+  Json,       // a JSON string, from its opening quote
+  Gift,       // a backslash before a special character
+};
+
+struct TextSpan {
+  std::size_t begin = 0;  // in the input
+  std::size_t end = 0;
+  Escapes escapes = Escapes::None;
+};
+
+// The offset in the input of byte `at` of a text read from the span.
+std::size_t inputOffset(std::string_view input, const TextSpan& span, std::size_t at);
+
+struct Record {
+  ExchangeTexts texts;  // UTF-8
+  std::array<TextSpan, kExchangeTexts> spans;
+  std::size_t begin = 0;  // where the question starts in the input
+};
+
+// Something in the input that is no question of the format, at an offset.
+struct InputProblem {
+  std::size_t offset = 0;
+  bool column = false;  // the column matters (else the line is enough)
+  std::string message;  // in the user's language
+};
+
+struct ReadResult {
+  std::vector<Record> records;
+  std::vector<InputProblem> problems;
+};
+
+// The input is well-formed UTF-8 without a byte-order mark.
+ReadResult readDocument(Format format, std::string_view input);
+
+}  // namespace quorle::tools

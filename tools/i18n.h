@@ -1,0 +1,31 @@
+#pragma once
+// The tools' messages: English in the source, in the user's language where
+// a catalogue for it is installed (gettext, text domain "quorle"). The
+// catalogues are found from where the program's own executable lies, never
+// from the current directory.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace quorle::tools {
+
+// Binds the text domain to the catalogue folder of this program (the
+// installed layout, else the build tree) and makes it the default. The
+// messages come in the locale's character set.
+void setUpMessages();
+
+// The message in the user's language (the catalogue's keywords: tr, and
+// trPlural for the first two arguments).
+const char* tr(const char* message);
+// The singular or plural form for n.
+const char* trPlural(const char* singular, const char* plural, unsigned long n);
+
+// The text with {1}, {2}, ... replaced by the arguments (a translation may
+// put them in another order); "{{" stands for "{".
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> arguments);
+
+// A number in digits, grouped by commas from four digits on (65,530).
+std::string grouped(unsigned long long n);
+
+}  // namespace quorle::tools

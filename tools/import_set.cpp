@@ -1,0 +1,241 @@
+#include "tools/import_set.h"
+
+#include <algorithm>
+
+#include "runtime/error_numbers.h"
+#include "runtime/failure.h"
+#include "runtime/number_text.h"
+#include "runtime/run_state.h"
+#include "runtime/string_table.h"
+#include "runtime/string_value.h"
+#include "store/load_save.h"
+#include "store/question_file.h"
+#include "store/question_set.h"
+#include "store/save_progress.h"
+#include "tools/i18n.h"
+#include "tools/report.h"
+#include "tools/text.h"
+
+namespace quorle::tools {
+namespace {
+
+constexpr std::size_t kMostQuestions = QuestionSet::kHighestIndex;
+
+// A save that shows nothing.
+struct NoProgress final : SaveProgress {
+  void saveBegins() override {}
+  void stepBegins() override {}
+  void linesWritten() override {}
+};
+
+// Failures of a load that are about the texts, not about reaching the
+// files: a set that fails so is still replaced whole.
+bool failsOnTexts(int error) {
+  return error == kErrorSubscript || error == kErrorStringTooLong || error == kErrorPastEnd ||
+         error == kErrorStringSpaceFull;
+}
+
+std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count) {
+  std::vector<QuestionTexts> out(count);
+  const auto tables = familyTables(set);
+  for (std::size_t n = 1; n <= count; ++n)
+    for (std::size_t t = 0; t < kTableCount; ++t)
+      out[n - 1][t] = std::string(tableEntry(*tables[t], static_cast<double>(n)).view());
+  return out;
+}
+
+// The set loaded and saved with the questions, as the editor loads and
+// saves: first its own load of the files as they are now, which must find
+// them as they were when they were checked (seen; a set being replaced may
+// be anything that is no refusal of its files), then its save. A refusal,
+// or nothing.
+std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedSet& seen,
+                                              const std::vector<QuestionTexts>& questions,
+                                              ImportMode mode) {
+  // A space of its own: the set loaded and the one saved are all it holds.
+  StringSpace::Scope space;
+  RunState run;
+  QuestionFiles files;
+  QuestionSet set;
+  float counter = 0;
+  const FamilyNames names = familyNames(name.typed);
+  StorageContext context{set, names, counter, files, run};
+  try {
+    for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
+    try {
+      loadQuestionSet(context);
+      if (mode != ImportMode::Replace) {
+        const std::size_t count = static_cast<std::size_t>(counter);
+        if (seen.stop || questionsOf(set, count) != seen.questions || set.NO.view() != seen.count)
+          return tr("the set changed while it was being imported");
+      }
+    } catch (const Failure& f) {
+      files.closeAll();
+      if (mode != ImportMode::Replace || !failsOnTexts(f.number))
+        return fill(tr("the editor's load of the set fails ({1})"),
+                    {stopDescription(EditorStop{f.number, run.currentLine(), 0, 0, f.cause})});
+    }
+
+    // The entries the load filled (and those it was filling when it
+    // stopped) go, but for the questions kept; the new ones follow.
+    const auto tables = familyTables(set);
+    const std::size_t keep = mode == ImportMode::Append ? seen.questions.size() : 0;
+    const std::size_t filled = std::min<std::size_t>(static_cast<std::size_t>(counter), kMostQuestions);
+    for (std::size_t n = keep + 1; n <= filled; ++n)
+      for (StringTable* table : tables) tableEntry(*table, static_cast<double>(n)) = StringValue();
+    set.NO = StringValue();
+    for (std::size_t n = keep + 1; n <= questions.size(); ++n)
+      for (std::size_t t = 0; t < kTableCount; ++t)
+        assignText(tableEntry(*tables[t], static_cast<double>(n)), questions[n - 1][t]);
+
+    NoProgress progress;
+    saveQuestionSet(context, progress);
+  } catch (const Failure& f) {
+    return fill(tr("the save failed ({1}); the set is as it was"),
+                {stopDescription(EditorStop{f.number, run.currentLine(), 0, 0, f.cause})});
+  }
+  return std::nullopt;
+}
+
+// A save of the set cut short while its files took their names, finished as
+// the editor's load finishes it (that load's first step does): what follows
+// sees the set whole. A refusal, or nothing.
+std::optional<std::string> finishInterruptedSave(const SetName& name) {
+  StringSpace::Scope space;
+  RunState run;
+  QuestionFiles files;
+  QuestionSet set;
+  float counter = 0;
+  const FamilyNames names = familyNames(name.typed);
+  StorageContext context{set, names, counter, files, run};
+  try {
+    for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
+    loadQuestionSet(context);
+  } catch (const Failure& f) {
+    files.closeAll();
+    // Past its first step the save is finished; what the texts hold is for
+    // the checks that follow.
+    if (run.currentLine() == kFamily[0].load.openAppend || !failsOnTexts(f.number))
+      return fill(tr("the editor's load of the set fails ({1})"),
+                  {stopDescription(EditorStop{f.number, run.currentLine(), 0, 0, f.cause})});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ImportOutcome importSet(const SetName& name, std::string_view input, Format format,
+                        Encoding encoding, ImportMode mode, bool dryRun) {
+  ImportOutcome out;
+  ImportedTexts imported = importTexts(input, format, encoding);
+  out.problems = std::move(imported.problems);
+  out.imported = imported.questions.size();
+
+  FamilyOnDisk disk = readFamily(name);
+  // An input with problems writes nothing, and leaves such a save as it is.
+  if (!disk.stop && disk.interrupted == InterruptedSave::State::Interrupted &&
+      out.problems.empty()) {
+    if (dryRun) {
+      out.refusals.push_back(tr("a save of the set was cut short while its files took their "
+                                "names; an import without --dry-run, or the editor, finishes it"));
+      return out;
+    }
+    if (auto refused = finishInterruptedSave(name)) {
+      out.refusals.push_back(std::move(*refused));
+      return out;
+    }
+    disk = readFamily(name);
+  }
+  if (disk.stop) {
+    out.refusals.push_back(fill(tr("{1} cannot be read: {2}"),
+                                {shownFileName(name, kFamily[disk.stop->file]),
+                                 stopDescription(*disk.stop)}));
+    return out;
+  }
+  // What the set holds matters unless it is replaced whatever it holds.
+  const LoadedSet existing =
+      mode == ImportMode::Replace ? LoadedSet() : replayFirstLoad(name.typed, disk.files);
+  const bool holdsQuestions = existing.stop || !existing.questions.empty();
+  const std::string shownName = Display::localeText(name.given);
+
+  if (mode == ImportMode::New && holdsQuestions) {
+    out.refusals.push_back(
+        existing.stop
+            ? fill(tr("the set {1} exists (it does not load: {2}); --replace replaces it"),
+                   {shownName, stopDescription(*existing.stop)})
+            : fill(tr("the set {1} holds {2} questions; --replace replaces them, --append adds "
+                      "after them"),
+                   {shownName, std::to_string(existing.questions.size())}));
+  }
+  std::size_t kept = 0;
+  if (mode == ImportMode::Append) {
+    if (existing.stop) {
+      out.refusals.push_back(fill(tr("the set {1} does not load ({2}): nothing can be added to it"),
+                                  {shownName, stopDescription(*existing.stop)}));
+    } else {
+      const auto empty = std::find_if(existing.questions.begin(), existing.questions.end(),
+                                      [](const QuestionTexts& q) { return q[kQuestionText].empty(); });
+      if (empty != existing.questions.end()) {
+        out.refusals.push_back(fill(
+            tr("question {1} of the set {2} has an empty question text: the editor's save drops "
+               "it and everything after it, the new questions too (quorle check tells more)"),
+            {std::to_string(empty - existing.questions.begin() + 1), shownName}));
+      }
+      kept = existing.questions.size();
+    }
+  }
+
+  // The set as it would be.
+  if (kept > 0) out.questions = existing.questions;
+  out.questions.insert(out.questions.end(), imported.questions.begin(), imported.questions.end());
+  if (out.questions.size() > kMostQuestions) {
+    const std::size_t first = kMostQuestions - std::min(kept, kMostQuestions);
+    const std::size_t line = first < imported.lines.size() ? imported.lines[first] : 0;
+    out.problems.push_back(
+        {line, 0,
+         kept > 0 ? fill(tr("question {1} of the set: a set holds at most 300 questions (it has "
+                            "{2} already)"),
+                         {std::to_string(kMostQuestions + 1), std::to_string(kept)})
+                  : fill(tr("question {1}: a set holds at most 300 questions"),
+                         {std::to_string(kMostQuestions + 1)})});
+  }
+
+  // What the editor's first load makes of the files as they would be.
+  if (out.problems.empty() && out.refusals.empty()) {
+    const FamilyBytes bytes = savedFamily(out.questions);
+    const LoadedSet after = replayFirstLoad(name.typed, bytes);
+    if (after.stop) {
+      const std::string countText = numberToText(static_cast<double>(out.questions.size()));
+      const std::size_t need = firstLoadSpace(name.typed.size(), countText, out.questions);
+      const std::size_t n = after.stop->line;  // the question it stops at
+      const std::size_t line =
+          n > kept && n - kept - 1 < imported.lines.size() ? imported.lines[n - kept - 1] : 0;
+      const std::size_t capacity = StringSpace::kCapacity;
+      if (after.stop->error == kErrorStringSpaceFull && need > capacity) {
+        out.problems.push_back(
+            {line, 0,
+             fill(tr("the set would not fit in the editor's string space: its first load needs {1} "
+                     "of {2} bytes, {3} too many ({4} at question {5})"),
+                  {grouped(need), grouped(capacity), grouped(need - capacity),
+                   editorStops(*after.stop), std::to_string(n)})});
+      } else {
+        out.problems.push_back(
+            {line, 0,
+             fill(tr("the editor could not load the set: {1}"), {stopDescription(*after.stop)})});
+      }
+    }
+  }
+  std::stable_sort(out.problems.begin(), out.problems.end(), [](const Located& a, const Located& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  if (!out.problems.empty() || !out.refusals.empty() || dryRun) return out;
+
+  if (auto refused = writeThroughEditor(name, existing, out.questions, mode)) {
+    out.refusals.push_back(std::move(*refused));
+    return out;
+  }
+  out.written = true;
+  return out;
+}
+
+}  // namespace quorle::tools
