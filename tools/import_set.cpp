@@ -44,6 +44,24 @@ std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count) {
   return out;
 }
 
+// The set as the editor holds it for a load (and a save) of its files, with
+// no window: a string space of its own (the set is all it holds), the tables
+// made, the eight names formed. createTables raises what createTable raises.
+struct EditorRun {
+  explicit EditorRun(const SetName& name) : names(familyNames(name.typed)) {}
+  void createTables() {
+    for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
+  }
+
+  StringSpace::Scope space;
+  RunState run;
+  QuestionFiles files;
+  QuestionSet set;
+  float counter = 0;
+  FamilyNames names;
+  StorageContext context{set, names, counter, files, run};
+};
+
 // The set loaded and saved with the questions, as the editor loads and
 // saves: first its own load of the files as they are now, which must find
 // them as they were when they were checked (seen; a set being replaced may
@@ -52,16 +70,14 @@ std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count) {
 std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedSet& seen,
                                               const std::vector<QuestionTexts>& questions,
                                               ImportMode mode) {
-  // A space of its own: the set loaded and the one saved are all it holds.
-  StringSpace::Scope space;
-  RunState run;
-  QuestionFiles files;
-  QuestionSet set;
-  float counter = 0;
-  const FamilyNames names = familyNames(name.typed);
-  StorageContext context{set, names, counter, files, run};
+  EditorRun editor(name);
+  RunState& run = editor.run;
+  QuestionFiles& files = editor.files;
+  QuestionSet& set = editor.set;
+  float& counter = editor.counter;
+  StorageContext& context = editor.context;
   try {
-    for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
+    editor.createTables();
     try {
       loadQuestionSet(context);
       if (mode != ImportMode::Replace) {
@@ -101,23 +117,18 @@ std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedS
 // the editor's load finishes it (that load's first step does): what follows
 // sees the set whole. A refusal, or nothing.
 std::optional<std::string> finishInterruptedSave(const SetName& name) {
-  StringSpace::Scope space;
-  RunState run;
-  QuestionFiles files;
-  QuestionSet set;
-  float counter = 0;
-  const FamilyNames names = familyNames(name.typed);
-  StorageContext context{set, names, counter, files, run};
+  EditorRun editor(name);
   try {
-    for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
-    loadQuestionSet(context);
+    editor.createTables();
+    loadQuestionSet(editor.context);
   } catch (const Failure& f) {
-    files.closeAll();
+    editor.files.closeAll();
     // Past its first step the save is finished; what the texts hold is for
     // the checks that follow.
-    if (run.currentLine() == kFamily[0].load.openAppend || !failsOnTexts(f.number))
+    const std::uint16_t step = editor.run.currentLine();
+    if (step == kFamily[0].load.openAppend || !failsOnTexts(f.number))
       return fill(tr("the editor's load of the set fails ({1})"),
-                  {stopDescription(EditorStop{f.number, run.currentLine(), 0, 0, f.cause})});
+                  {stopDescription(EditorStop{f.number, step, 0, 0, f.cause})});
   }
   return std::nullopt;
 }
