@@ -158,17 +158,15 @@ const Glyph& CellTextConverter::single(std::uint8_t byte) {
 const Glyph& CellTextConverter::pair(std::uint8_t lead, std::uint8_t trail) {
   static const Glyph kNone;
   if (!isDoubleByte(lead, trail)) return kNone;
-  if (pairs_.empty()) {
-    pairs_.resize(124 * 256);
-    pairKnown_.resize(124 * 256);
-  }
-  std::size_t index = static_cast<std::size_t>(lead - 0x81) * 256 + trail;
-  if (!pairKnown_[index]) {
-    pairKnown_[index] = true;
+  std::unique_ptr<LeadTable>& table = pairs_[static_cast<std::size_t>(lead - 0x81)];
+  if (!table) table = std::make_unique<LeadTable>();
+  const auto index = static_cast<std::size_t>(trail - kFirstTrail);
+  if (!table->known[index]) {
+    table->known[index] = true;
     const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    pairs_[index] = convert(std::string_view(bytes, 2), 2);
+    table->glyphs[index] = convert(std::string_view(bytes, 2), 2);
   }
-  return pairs_[index];
+  return table->glyphs[index];
 }
 
 std::string CellTextConverter::sanitised(std::string_view cp932, char replacement,

@@ -10,10 +10,11 @@
 // instead, so nothing but the program's own controls reaches the terminal.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/iconv.h"
 
@@ -45,7 +46,9 @@ struct Glyph {
   std::string_view text() const { return std::string_view(bytes.data(), size); }
 };
 
-// CP932 cells to glyphs of one character set; results are cached.
+// CP932 cells to glyphs of one character set; results are cached. The
+// double-byte characters are cached by lead byte: a screen of text uses a
+// few lead bytes, so only their tables are made.
 class CellTextConverter {
  public:
   explicit CellTextConverter(std::string_view codeset);
@@ -67,12 +70,19 @@ class CellTextConverter {
  private:
   Glyph convert(std::string_view cp932, int cells);
 
+  // The double-byte characters of one lead byte, by trail byte - 0x40
+  // (0x40..0xFC), filled on first use.
+  static constexpr int kFirstTrail = 0x40, kTrails = 0xFC - kFirstTrail + 1;
+  struct LeadTable {
+    std::array<Glyph, kTrails> glyphs;
+    std::bitset<kTrails> known;
+  };
+
   CharsetKind kind_;
   Iconv toLocale_, toUtf32_;
   std::array<Glyph, 256> singles_{};
-  std::array<bool, 256> singleKnown_{};
-  std::vector<Glyph> pairs_;  // (lead - 0x81) * 256 + trail, filled on first use
-  std::vector<bool> pairKnown_;
+  std::bitset<256> singleKnown_;
+  std::array<std::unique_ptr<LeadTable>, 0xFC - 0x81 + 1> pairs_;  // by lead - 0x81
 };
 
 // One character typed in the terminal's character set, as CP932.

@@ -99,6 +99,30 @@ TEST(CellConversion, EveryGlyphOfEverySetIsFreeOfControlBytes) {
   }
 }
 
+TEST(CellConversion, OneConverterKeepsEachCharacterApart) {
+  // Neighbours in every direction of the cache: the first and last lead
+  // and trail bytes, the same trail under other leads, unassigned pairs.
+  const std::vector<std::string> pairs = {
+      "\x81\x40", "\x81\xFC", "\x82\xA0", "\x83\x41", "\x83\xBF", "\x84\x9F",
+      "\x85\x40", "\x87\x40", "\x8A\xBF", "\x9F\xFC", "\xE0\x40", "\xFC\x4B",
+      "\xFC\x40", "\xFC\xFC", "\x82\x40", "\x82\xFC", "\x83\xA0", "\x87\xBF"};
+  for (const char* codeset : {"UTF-8", "EUC-JP"}) {
+    CellTextConverter shared(codeset);
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& cp932 : pairs) {
+        const auto lead = static_cast<std::uint8_t>(cp932[0]);
+        const auto trail = static_cast<std::uint8_t>(cp932[1]);
+        CellTextConverter alone(codeset);
+        const Glyph& expected = alone.pair(lead, trail);
+        const Glyph& got = shared.pair(lead, trail);
+        EXPECT_EQ(std::string(got.text()), std::string(expected.text()))
+            << codeset << " " << testing::PrintToString(cp932) << " round " << round;
+        EXPECT_EQ(got.mayDisagree, expected.mayDisagree);
+      }
+    }
+  }
+}
+
 TEST(CellConversion, SanitisedTextKeepsCharactersAndReplacesControls) {
   CellTextConverter text("UTF-8");
   std::string cp932 = utf8ToCp932("題名") + "\x1B]0;x\x07" + "\x81";
