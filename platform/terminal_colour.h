@@ -3,6 +3,7 @@
 // has it, otherwise the nearest colour of the palette it offers (256, 16 or
 // 8 colours), and reverse video on a terminal without colours.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -41,5 +42,28 @@ struct TerminalStyle {
 };
 
 TerminalStyle terminalStyle(ColourMode mode, Rgb ink, Rgb paper, bool underline = false);
+
+// terminalStyle() of one mode, with the palette's matches remembered: a
+// screen has few colours, and each match is a search of the palette. The
+// same results, always.
+class StyleChooser {
+ public:
+  explicit StyleChooser(ColourMode mode) : mode_(mode) {}
+  ColourMode mode() const { return mode_; }
+  TerminalStyle style(Rgb ink, Rgb paper, bool underline);
+
+ private:
+  // A colour's nearest palette index and the next nearest.
+  struct Match {
+    Rgb colour;
+    std::int16_t best = -1;  // -1: nothing kept here
+    std::int16_t second = -1;
+  };
+  const Match& match(Rgb colour);
+
+  static constexpr int kHashBits = 7;
+  ColourMode mode_;
+  std::array<Match, 1 << kHashBits> matches_{};  // by a hash of the colour
+};
 
 }  // namespace quorle::platform

@@ -175,7 +175,8 @@ void overlayScreen(const CellGrid& overlay, int row, CellTextConverter& text, Sc
 
 // ---------------------------------------------------------------------------
 
-Renderer::Renderer(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {}
+Renderer::Renderer(TerminalCapabilities capabilities)
+    : caps_(std::move(capabilities)), styles_(caps_.colours) {}
 
 void Renderer::resize(int columns, int rows) {
   columns_ = columns;
@@ -234,8 +235,18 @@ bool samePaper(const TerminalStyle& a, const TerminalStyle& b) {
 
 }  // namespace
 
+const std::string& Renderer::indexString(IndexStrings& made,
+                                         const std::function<std::string(int)>& make, int index) {
+  IndexString& slot = made[static_cast<std::size_t>(index) % made.size()];
+  if (slot.index != index) {
+    slot.text = make(index);
+    slot.index = index;
+  }
+  return slot.text;
+}
+
 void Renderer::setStyle(const ScreenCell& cell, std::string& out) {
-  TerminalStyle wanted = terminalStyle(caps_.colours, cell.ink, cell.paper, cell.underline);
+  TerminalStyle wanted = styles_.style(cell.ink, cell.paper, cell.underline);
   if (style_ && *style_ == wanted) return;
   // A blank needs only its paper: the ink of the characters around it stays.
   bool blank = cell.kind == ScreenCell::Kind::Narrow && cell.view() == " " && !cell.underline;
@@ -252,8 +263,8 @@ void Renderer::setStyle(const ScreenCell& cell, std::string& out) {
     case ColourMode::Palette256:
     case ColourMode::Palette16:
     case ColourMode::Palette8:
-      if (caps_.setInk) out += caps_.setInk(wanted.inkIndex);
-      if (caps_.setPaper) out += caps_.setPaper(wanted.paperIndex);
+      if (caps_.setInk) out += indexString(inkStrings_, caps_.setInk, wanted.inkIndex);
+      if (caps_.setPaper) out += indexString(paperStrings_, caps_.setPaper, wanted.paperIndex);
       break;
     case ColourMode::Monochrome:
       if (wanted.reverse) out += caps_.reverse;

@@ -167,7 +167,19 @@ class Renderer {
   void emitRun(int y, int a, int b, const ScreenRow& row, std::string& out);
   void hideForDrawing(std::string& out);
 
+  // A palette mode's string for an index (setInk, setPaper), as last made:
+  // a screen uses few indexes, and each string is made by terminfo.
+  struct IndexString {
+    int index = -1;
+    std::string text;
+  };
+  using IndexStrings = std::array<IndexString, 16>;
+  static const std::string& indexString(IndexStrings& made,
+                                        const std::function<std::string(int)>& make, int index);
+
   TerminalCapabilities caps_;
+  StyleChooser styles_;
+  IndexStrings inkStrings_, paperStrings_;
   int columns_ = 0, rows_ = 0;
   std::vector<ScreenRow> shadow_;
   std::optional<std::pair<int, int>> cursor_;  // row, column
