@@ -110,7 +110,7 @@ void BM_EchoKey(benchmark::State& state) {
     const Cell key{static_cast<std::uint8_t>('a' + column % 26), ink, paper};
     out.clear();
     view.drawCells(10, column, std::span(&key, 1));
-    view.render(out);
+    view.flush(out);
     view.setCaret(true, ++column, 10);
     view.render(out);
     bytes += out.size();

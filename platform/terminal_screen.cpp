@@ -190,6 +190,7 @@ void Renderer::invalidate() {
   cursor_.reset();
   style_.reset();
   cursorShown_.reset();
+  cursorFollowedText_ = false;
 }
 
 void Renderer::clear(std::string& out) {
@@ -216,10 +217,25 @@ bool Renderer::scrollUp(int top, int bottom, int count, std::string& out) {
   return true;
 }
 
+bool Renderer::isAt(int row, int column) const {
+  return cursor_ && cursor_->first == row && cursor_->second == column;
+}
+
 void Renderer::moveTo(int row, int column, std::string& out) {
-  if (cursor_ && cursor_->first == row && cursor_->second == column) return;
+  if (isAt(row, column)) return;
   out += caps_.moveTo(row, column);
   cursor_ = std::make_pair(row, column);
+}
+
+void Renderer::moveForDrawing(int row, int column, std::string& out) {
+  if (isAt(row, column)) return;
+  hideForDrawing(out);
+  moveTo(row, column, out);
+}
+
+void Renderer::writeText(std::string_view text, std::string& out) {
+  out += text;
+  if (cursorShown_.value_or(true)) cursorFollowedText_ = true;
 }
 
 namespace {
@@ -275,6 +291,7 @@ void Renderer::setStyle(const ScreenCell& cell, std::string& out) {
 }
 
 void Renderer::hideForDrawing(std::string& out) {
+  cursorFollowedText_ = false;
   if (cursorShown_.value_or(true)) {
     out += caps_.hideCursor;
     cursorShown_ = false;
@@ -324,7 +341,6 @@ void Renderer::drawRow(int y, const ScreenRow& row, std::string& out) {
 void Renderer::emitRun(int y, int a, int b, const ScreenRow& row, std::string& out) {
   ScreenRow& shadow = shadow_[static_cast<std::size_t>(y)];
   const int w = columns_;
-  hideForDrawing(out);
 
   // Blanks of one paper up to the end of the row: erased in one go.
   int eraseAt = b + 1;
@@ -344,17 +360,20 @@ void Renderer::emitRun(int y, int a, int b, const ScreenRow& row, std::string& o
     int width = c.kind == Kind::WideLeft ? 2 : 1;
     bool touchesCorner = y == rows_ - 1 && x + width - 1 == w - 1;
     if (!(caps_.bottomRightScrolls && touchesCorner)) {
+      const bool explicitly = c.kind == Kind::WideLeft && c.placedExplicitly;
+      // Hidden before its style is set, if it moves at all.
+      if (!isAt(y, explicitly ? x + 1 : x)) hideForDrawing(out);
       setStyle(c, out);
-      if (c.kind == Kind::WideLeft && c.placedExplicitly) {
+      if (explicitly) {
         moveTo(y, x + 1, out);
-        out += ' ';
+        writeText(" ", out);
         cursor_.reset();
-        moveTo(y, x, out);
-        out += c.view();
+        moveForDrawing(y, x, out);
+        writeText(c.view(), out);
         cursor_.reset();  // one column on or two: the next one moves first
       } else {
         moveTo(y, x, out);
-        out += c.view();
+        writeText(c.view(), out);
         if (x + width < w) {
           cursor_ = std::make_pair(y, x + width);
         } else {
@@ -367,7 +386,7 @@ void Renderer::emitRun(int y, int a, int b, const ScreenRow& row, std::string& o
   }
   if (eraseAt <= b) {
     const ScreenCell& blank = row[static_cast<std::size_t>(eraseAt)];
-    moveTo(y, eraseAt, out);
+    moveForDrawing(y, eraseAt, out);
     setStyle(blank, out);
     out += caps_.eraseToEnd;
     for (int x = eraseAt; x < w; ++x) shadow[static_cast<std::size_t>(x)] = blank;
@@ -375,6 +394,7 @@ void Renderer::emitRun(int y, int a, int b, const ScreenRow& row, std::string& o
 }
 
 void Renderer::placeCursor(bool visible, int column, int row, std::string& out) {
+  cursorFollowedText_ = false;
   if (visible && column >= 0 && column < columns_ && row >= 0 && row < rows_) {
     moveTo(row, column, out);
     if (!cursorShown_.value_or(false)) {

@@ -136,7 +136,7 @@ void TerminalView::composeRow(int y) {
   if (menuShown_) overlayScreen(menuGrid_, y, text_, row);
 }
 
-void TerminalView::render(std::string& out) {
+void TerminalView::renderPicture(std::string& out) {
   if (!everythingDirty_ && !helpShown_ && !menuShown_) {
     for (const PendingScroll& s : scrolls_) {
       int a = std::max(s.top, view_.y) - view_.y;
@@ -154,10 +154,24 @@ void TerminalView::render(std::string& out) {
   }
   grid_.clearDirty();
   everythingDirty_ = false;
-  bool caretShown = caretVisible_ && !menuShown_ && caretColumn_ >= view_.x &&
-                    caretColumn_ < view_.x + view_.columns && caretRow_ >= view_.y &&
-                    caretRow_ < view_.y + view_.rows;
-  renderer_.placeCursor(caretShown, caretColumn_ - view_.x, caretRow_ - view_.y, out);
+}
+
+bool TerminalView::caretShown() const {
+  return caretVisible_ && !menuShown_ && caretColumn_ >= view_.x &&
+         caretColumn_ < view_.x + view_.columns && caretRow_ >= view_.y &&
+         caretRow_ < view_.y + view_.rows;
+}
+
+void TerminalView::render(std::string& out) {
+  renderPicture(out);
+  renderer_.placeCursor(caretShown(), caretColumn_ - view_.x, caretRow_ - view_.y, out);
+}
+
+void TerminalView::flush(std::string& out) {
+  renderPicture(out);
+  const bool shown = caretShown();
+  if (shown && renderer_.cursorFollowedText()) return;
+  renderer_.placeCursor(shown, caretColumn_ - view_.x, caretRow_ - view_.y, out);
 }
 
 // --- sent at once ----------------------------------------------------------------

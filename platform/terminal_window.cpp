@@ -176,6 +176,7 @@ struct TerminalWindow::Impl {
   // Output.
   void send(std::string_view bytes);
   void render();
+  void flush();
   void takeSize();
 
   // Input and events.
@@ -320,6 +321,13 @@ void TerminalWindow::Impl::render() {
   send(o);
 }
 
+void TerminalWindow::Impl::flush() {
+  if (!active) return;
+  std::string o;
+  view.flush(o);
+  send(o);
+}
+
 // The terminal's size now, and a picture that starts from a clear screen.
 void TerminalWindow::Impl::takeSize() {
   int columns = description.defaultColumns, rows = description.defaultRows;
@@ -444,7 +452,7 @@ void TerminalWindow::setCaret(bool visible, int column, int row) {
 }
 
 void TerminalWindow::flush() {
-  if (impl_->open) impl_->render();
+  if (impl_->open) impl_->flush();
 }
 
 void TerminalWindow::beep() {
