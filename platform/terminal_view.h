@@ -124,7 +124,7 @@ class TerminalView {
 
   int terminalColumns_ = Window::kColumns, terminalRows_ = Window::kRows;
   Viewport view_;
-  std::vector<ScreenRow> frame_;  // the terminal's rows being composed
+  ScreenRow row_;  // the terminal row being composed (one at a time)
   bool everythingDirty_ = true;
   std::vector<PendingScroll> scrolls_;
 

@@ -85,11 +85,12 @@ void onFatal(int signal) {
   ::raise(signal);  // delivered, with its default action, when this returns
 }
 
-void atExit() { restoreTerminalNow(); }
-
-// Once for the process, whichever window comes first.
+// Once for the process, whichever window comes first: exit() runs this
+// object's destructor as it runs the functions given to atexit().
 void restoreAtExitOnce() {
-  [[maybe_unused]] static const int registered = std::atexit(atExit);
+  static const struct RestoreAtExit {
+    ~RestoreAtExit() { restoreTerminalNow(); }
+  } registered;
 }
 
 std::uint64_t monotonicMs() {
