@@ -66,7 +66,7 @@ bool isEastAsianWide(char32_t cp) {
 
 namespace {
 
-// The one code point of a UTF-32LE conversion, or nothing.
+// The one code point of a conversion to kCodePoints, or nothing.
 std::optional<char32_t> onlyCodePoint(const std::string& u32) {
   if (u32.size() != 4) return std::nullopt;
   auto byte = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(u32[i])); };
@@ -85,11 +85,11 @@ std::optional<std::string> convertAll(Iconv& iconv, std::string_view in) {
 CellTextConverter::CellTextConverter(std::string_view codeset)
     : kind_(charsetKind(codeset)),
       toLocale_(iconvCharset(codeset), "CP932"),
-      toUtf32_("UTF-32LE", "CP932") {}
+      toCodePoints_(kCodePoints, "CP932") {}
 
 Glyph CellTextConverter::convert(std::string_view cp932, int cells) {
   Glyph none;
-  std::optional<std::string> u32 = convertAll(toUtf32_, cp932);
+  std::optional<std::string> u32 = convertAll(toCodePoints_, cp932);
   if (!u32) return none;
   std::optional<char32_t> cp = onlyCodePoint(*u32);
   if (!cp || isControl(*cp)) return none;
@@ -202,7 +202,7 @@ std::string CellTextConverter::sanitised(std::string_view cp932, char replacemen
 // ---------------------------------------------------------------------------
 
 InputCharConverter::InputCharConverter(std::string_view codeset)
-    : toUtf32_("UTF-32LE", iconvCharset(codeset)), toCp932_("CP932", "UTF-32LE") {}
+    : toCodePoints_(kCodePoints, iconvCharset(codeset)), toCp932_("CP932", kCodePoints) {}
 
 InputChar InputCharConverter::next(std::string_view bytes) {
   InputChar result;
@@ -223,7 +223,7 @@ InputChar InputCharConverter::next(std::string_view bytes) {
   constexpr std::size_t kLongest = 6;
   for (std::size_t length = 1; length <= std::min(bytes.size(), kLongest); ++length) {
     std::string u32;
-    const Iconv::Stop stop = toUtf32_.convert(bytes.substr(0, length), u32).stop;
+    const Iconv::Stop stop = toCodePoints_.convert(bytes.substr(0, length), u32).stop;
     if (stop == Iconv::Stop::Incomplete) {
       if (length == bytes.size()) {
         result.status = InputChar::Status::Incomplete;
@@ -231,7 +231,7 @@ InputChar InputCharConverter::next(std::string_view bytes) {
       }
       continue;
     }
-    if (stop == Iconv::Stop::Invalid || u32.size() != 4) {
+    if (stop == Iconv::Stop::Invalid || u32.size() != 4 || !isScalarValue(*onlyCodePoint(u32))) {
       result.status = InputChar::Status::Invalid;
       result.length = 1;
       return result;

@@ -21,6 +21,15 @@
 namespace quorle::platform {
 
 enum class CharsetKind { Utf8, ShiftJis, EucJp, Other };
+
+// Code points, as iconv converts them: UCS-4LE, four bytes each. glibc has
+// it built in, where UTF-32LE is a module loaded at the first use. It also
+// carries values that are no character (surrogates, above U+10FFFF), which
+// UTF-32 refuses; isScalarValue() tells them apart.
+inline constexpr const char* kCodePoints = "UCS-4LE";
+constexpr bool isScalarValue(char32_t cp) {
+  return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
 CharsetKind charsetKind(std::string_view codeset);
 
 // The iconv name for the terminal's character set: CP932 for a Shift-JIS
@@ -79,7 +88,7 @@ class CellTextConverter {
   };
 
   CharsetKind kind_;
-  Iconv toLocale_, toUtf32_;
+  Iconv toLocale_, toCodePoints_;
   std::array<Glyph, 256> singles_{};
   std::bitset<256> singleKnown_;
   std::array<std::unique_ptr<LeadTable>, 0xFC - 0x81 + 1> pairs_;  // by lead - 0x81
@@ -109,7 +118,7 @@ class InputCharConverter {
   InputChar next(std::string_view bytes);
 
  private:
-  Iconv toUtf32_, toCp932_;
+  Iconv toCodePoints_, toCp932_;
 };
 
 }  // namespace quorle::platform

@@ -167,6 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"FirstBytesOnly", "UTF-8", "\xE3\x81", S::Incomplete, 0, ""},
         InputCase{"NotUtf8", "UTF-8", "\xFF" "a", S::Invalid, 1, ""},
         InputCase{"BrokenSequence", "UTF-8", "\xE3" "a", S::Invalid, 1, ""},
+        // Forms that are no Unicode character: a surrogate, beyond U+10FFFF,
+        // the old five- and six-byte forms.
+        InputCase{"Surrogate", "UTF-8", "\xED\xA0\x80", S::Invalid, 1, ""},
+        InputCase{"BeyondUnicode", "UTF-8", "\xF4\x90\x80\x80", S::Invalid, 1, ""},
+        InputCase{"FiveByteForm", "UTF-8", "\xF8\x88\x80\x80\x80", S::Invalid, 1, ""},
+        InputCase{"SixByteForm", "UTF-8", "\xFC\x84\x80\x80\x80\x80", S::Invalid, 1, ""},
+        InputCase{"FiveByteFormCut", "UTF-8", "\xF8\x88\x80", S::Incomplete, 0, ""},
         InputCase{"EmojiCp932Lacks", "UTF-8", "\xF0\x9F\x98\x80", S::Unmappable, 4, ""},
         InputCase{"AccentedLetterCp932Lacks", "UTF-8", "é", S::Unmappable, 2, ""},
         InputCase{"C1ControlIsNoCharacter", "UTF-8", "\xC2\x85", S::Unmappable, 2, ""},
