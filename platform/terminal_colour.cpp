@@ -148,6 +148,13 @@ const StyleChooser::Match& StyleChooser::match(Rgb colour) {
 }
 
 TerminalStyle StyleChooser::style(Rgb ink, Rgb paper, bool underline) {
+  if (!last_ || !(last_->ink == ink) || !(last_->paper == paper) || last_->underline != underline) {
+    last_ = Last{ink, paper, underline, choose(ink, paper, underline)};
+  }
+  return last_->style;
+}
+
+TerminalStyle StyleChooser::choose(Rgb ink, Rgb paper, bool underline) {
   if (paletteSize(mode_) == 0) return terminalStyle(mode_, ink, paper, underline);
   // As terminalStyle() does it, with the searches remembered.
   TerminalStyle s;

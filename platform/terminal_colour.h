@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/window.h"
@@ -60,10 +61,18 @@ class StyleChooser {
     std::int16_t second = -1;
   };
   const Match& match(Rgb colour);
+  TerminalStyle choose(Rgb ink, Rgb paper, bool underline);
 
   static constexpr int kHashBits = 7;
   ColourMode mode_;
   std::array<Match, 1 << kHashBits> matches_{};  // by a hash of the colour
+  // The last question and its answer: cells in a row mostly share them.
+  struct Last {
+    Rgb ink, paper;
+    bool underline = false;
+    TerminalStyle style;
+  };
+  std::optional<Last> last_;
 };
 
 }  // namespace quorle::platform

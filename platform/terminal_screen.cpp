@@ -1,7 +1,6 @@
 #include "platform/terminal_screen.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "runtime/encoding.h"
 
@@ -240,6 +239,18 @@ void Renderer::writeText(std::string_view text, std::string& out) {
 
 namespace {
 
+// "\x1B[38;2;R;G;Bm" and the like: the channels in decimal.
+void appendDirectColour(std::string& out, std::string_view start, Rgb colour) {
+  out += start;
+  for (std::uint8_t channel : {colour.r, colour.g, colour.b}) {
+    if (channel >= 100) out += static_cast<char>('0' + channel / 100);
+    if (channel >= 10) out += static_cast<char>('0' + channel / 10 % 10);
+    out += static_cast<char>('0' + channel % 10);
+    out += ';';
+  }
+  out.back() = 'm';  // the last separator ends it
+}
+
 // How a cell's paper looks on the terminal: all a blank shows.
 bool samePaper(const TerminalStyle& a, const TerminalStyle& b) {
   switch (a.mode) {
@@ -269,13 +280,10 @@ void Renderer::setStyle(const ScreenCell& cell, std::string& out) {
   if (style_ && blank && !style_->underline && samePaper(*style_, wanted)) return;
   out += caps_.resetAttributes;
   switch (wanted.mode) {
-    case ColourMode::Direct: {
-      char buffer[48];
-      std::snprintf(buffer, sizeof buffer, "\x1B[38;2;%d;%d;%dm\x1B[48;2;%d;%d;%dm", wanted.ink.r,
-                    wanted.ink.g, wanted.ink.b, wanted.paper.r, wanted.paper.g, wanted.paper.b);
-      out += buffer;
+    case ColourMode::Direct:
+      appendDirectColour(out, "\x1B[38;2;", wanted.ink);
+      appendDirectColour(out, "\x1B[48;2;", wanted.paper);
       break;
-    }
     case ColourMode::Palette256:
     case ColourMode::Palette16:
     case ColourMode::Palette8:

@@ -295,6 +295,22 @@ TEST(Screen, EveryCellOfAPaletteTerminalGetsItsOwnColour) {
   }
 }
 
+TEST(Screen, EveryChannelValueOfDirectColourReachesTheTerminal) {
+  ScreenRig rig(80, 24, false, ansi(ColourMode::Direct));
+  auto paperOf = [](int v) {
+    return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v),
+               static_cast<std::uint8_t>(v * 7 % 256)};
+  };
+  for (int v = 0; v < 256; ++v) {
+    rig.grid.draw(v / 80, v % 80, cells("x", kBlack, paperOf(v)));
+  }
+  std::string out = rig.render();
+  for (int v = 0; v < 256; ++v) {
+    ASSERT_EQ(rig.terminal.paper(v / 80, v % 80), paperOf(v)) << "value " << v;
+  }
+  EXPECT_NE(out.find("\x1B[38;2;0;0;0m\x1B[48;2;100;155;188m"), std::string::npos);
+}
+
 TEST(Screen, TheCursorShowsOnlyWhereAsked) {
   Renderer renderer(ansi());
   renderer.resize(80, 24);
