@@ -89,9 +89,9 @@ TEST(TerminalStyle, DirectColourKeepsTheValues) {
 }
 
 TEST(StyleChooser, ChoosesWhatTerminalStyleChoosesWhateverCameBefore) {
-  // 64 colours, 4096 pairs: far more than the chooser keeps, so pairs meet
-  // in its slots and push each other out. Each pair is asked twice, in
-  // orders that differ, with and without underline.
+  // 64 colours, 4096 pairs: far more than the chooser keeps, so colours
+  // meet in its slots and push each other out. Each pair is asked in two
+  // rounds, in orders that differ, with and without underline.
   std::vector<Rgb> colours;
   for (std::uint8_t r : {0, 128, 192, 255}) {
     for (std::uint8_t g : {0, 128, 192, 255}) {
@@ -108,6 +108,9 @@ TEST(StyleChooser, ChoosesWhatTerminalStyleChoosesWhateverCameBefore) {
         const Rgb ink = colours[pair / n], paper = colours[pair % n];
         const bool underline = (pair + static_cast<std::size_t>(round)) % 3 == 0;
         ASSERT_EQ(chooser.style(ink, paper, underline), terminalStyle(mode, ink, paper, underline))
+            << static_cast<int>(mode) << " round " << round << " pair " << pair;
+        // The same colours asked again at once, underlined or not.
+        ASSERT_EQ(chooser.style(ink, paper, !underline), terminalStyle(mode, ink, paper, !underline))
             << static_cast<int>(mode) << " round " << round << " pair " << pair;
       }
     }
