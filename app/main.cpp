@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/help_file.h"
@@ -65,6 +68,51 @@ std::string localeToCp932(std::string_view text) {
   return out;
 }
 
+// The message library and the help file, found beside the program's
+// executable. Its path is read at the start; where the two lie is worked
+// out when a report first asks, so that the start runs none of that code.
+class MessagesBesideProgram final : public quorle::MessageSource {
+ public:
+  explicit MessagesBesideProgram(const std::optional<std::string>& exe) : exe_(exe) {}
+  std::optional<std::string> lookupErrorMessage(int number, quorle::FailureCause cause,
+                                                std::string_view subject,
+                                                std::size_t bufferSize) override {
+    try {
+      if (!library_) {
+        library_.emplace(exe_ ? quorle::MessageLibrary::candidatesFor(*exe_)
+                              : std::vector<std::filesystem::path>{});
+      }
+    } catch (const std::exception&) {
+      return std::nullopt;  // no memory for the places: no message line
+    }
+    return library_->lookupErrorMessage(number, cause, subject, bufferSize);
+  }
+
+ private:
+  std::optional<std::string> exe_;
+  std::optional<quorle::MessageLibrary> library_;
+};
+
+class HelpBesideProgram final : public quorle::HelpSource {
+ public:
+  explicit HelpBesideProgram(const std::optional<std::string>& exe) : exe_(exe) {}
+  std::optional<std::pair<std::string, std::string>> helpTopic(int errorNumber) override {
+    try {
+      if (!file_) {
+        file_.emplace(exe_ ? quorle::HelpFile::candidatesFor(*exe_)
+                           : std::vector<std::filesystem::path>{});
+      }
+    } catch (const std::exception&) {
+      return std::nullopt;  // as a file that cannot be read
+    }
+    return file_->helpTopic(errorNumber);
+  }
+
+ private:
+  std::optional<std::string> exe_;
+  std::optional<quorle::HelpFile> file_;
+};
+
 int runEditor(const std::string& name) {
   std::optional<quorle::platform::TerminalWindow> window;
   try {
@@ -77,8 +125,9 @@ int runEditor(const std::string& name) {
   quorle::RunState run;
   quorle::Console console(*window, run);
   quorle::QuestionFiles files;
-  quorle::MessageLibrary messages = quorle::MessageLibrary::forThisProgram();
-  quorle::HelpFile help = quorle::HelpFile::forThisProgram();
+  const std::optional<std::string> exe = quorle::executableFile();
+  MessagesBesideProgram messages(exe);
+  HelpBesideProgram help(exe);
   quorle::platform::StderrReporter fallback;
 
   run.setEventPump(&console);

@@ -9,9 +9,18 @@
 #   the echo of a typed key: from the write of the key to the pseudo-
 #   terminal until its echo has been read back, median and 90th percentile
 #   of 200 keys;
-#   start-up: from the start of the process until its first screen (for
-#   quorle the title "ＢＥＸＬproject", for the editors the file's text);
-#   peak memory: VmHWM of /proc/PID/status.
+#   the bytes sent per typed key: all the program writes from the key until
+#   it has been quiet for 20 ms, over the same 200 keys (quorle: at the name
+#   prompt; the editors: typing into the empty last line of the file);
+#   start-up, median of 9 starts of each, the three in turn: from the start
+#   of the process until the first byte it writes, and until the last byte
+#   of its first screen (the last it writes before 300 ms without output:
+#   for quorle the title screen, which then stays for two seconds; for the
+#   editors the file's text with their bars);
+#   memory: VmHWM of /proc/PID/status at the first wait (quorle: the name
+#   prompt; the editors: the file shown), median of the same 9 starts, and
+#   the peak of the whole run (quorle: after the yes/no question and after
+#   the key wait of a failure, whose report loads the message library).
 #
 # Usage: bench/terminal.sh [path/to/quorle]
 # Without a path it builds a Release quorle in build-terminal-release/.
@@ -43,6 +52,8 @@ import fcntl, os, pty, signal, statistics, struct, sys, tempfile, termios, threa
 QUORLE = sys.argv[1]
 IDLE_SECONDS = 5.0
 KEYS = 200
+STARTS = 9
+QUIET_MS = 20
 
 class Pty:
     """A program on a pseudo-terminal of 80 x 24, its output read all the time."""
@@ -60,6 +71,8 @@ class Pty:
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
         self.pid, self.fd = pid, fd
         self.output = bytearray()
+        self.first = None  # when the first byte came
+        self.last = None   # when the latest bytes came
         self.cond = threading.Condition()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -75,6 +88,10 @@ class Pty:
                     self.closed = True
                     self.cond.notify_all()
                     return
+                now = time.perf_counter()
+                if self.first is None:
+                    self.first = now
+                self.last = now
                 self.output += data
                 self.cond.notify_all()
 
@@ -111,6 +128,14 @@ class Pty:
         b, t1 = self.cpu_ns(), time.perf_counter()
         return 100.0 * (b - a) / ((t1 - t0) * 1e9)
 
+    def first_screen_ms(self, marker, quiet_ms=300):
+        """When the first byte came and when the last byte of the first
+        screen (with `marker` on it) came, in ms from the start."""
+        self.wait_for(marker)
+        self.quiet(quiet_ms)
+        with self.cond:
+            return (self.first - self.started) * 1000.0, (self.last - self.started) * 1000.0
+
     def peak_kb(self):
         with open("/proc/%d/status" % self.pid) as f:
             for line in f:
@@ -118,9 +143,19 @@ class Pty:
                     return int(line.split()[1])
         return 0
 
+    def quiet(self, ms):
+        """Waits until nothing has come for `ms` milliseconds."""
+        while True:
+            before = self.mark()
+            time.sleep(ms / 1000.0)
+            if self.mark() == before:
+                return
+
     def echo_ms(self, erase):
-        """Median and 90th percentile of the echo of a typed key, in ms."""
+        """Median and 90th percentile of the echo of a typed key, in ms, and
+        the bytes written per key."""
         times = []
+        sent = 0
         for i in range(KEYS):
             key = b"xz"[i % 2 : i % 2 + 1]
             since = self.mark()
@@ -128,12 +163,14 @@ class Pty:
             self.send(key)
             t1 = self.wait_for(key, since)
             times.append((t1 - t0) * 1000.0)
+            self.quiet(QUIET_MS)
+            sent += self.mark() - since
             if i % 20 == 19:  # keep the line short
-                since = self.mark()
                 self.send(erase * 20)
                 time.sleep(0.05)
+                self.quiet(QUIET_MS)
         times.sort()
-        return statistics.median(times), times[int(len(times) * 0.9)]
+        return statistics.median(times), times[int(len(times) * 0.9)], sent / KEYS
 
     def stop(self):
         try:
@@ -146,66 +183,106 @@ class Pty:
             pass
 
 
-def quorle_figures():
-    figures = {}
-    with tempfile.TemporaryDirectory() as work:
-        p = Pty([QUORLE], work)
-        figures["start"] = (p.wait_for("ＢＥＸＬproject".encode()) - p.started) * 1000.0
-        p.wait_for("ファイル名=".encode())
-        figures["idle:name prompt"] = p.idle_share()
-        figures["echo"] = p.echo_ms(b"\x7f")
-        p.send(b"\x7f" * 300)
-        time.sleep(0.2)
-        since = p.mark()
-        p.send(b"set\r")
-        p.wait_for("何問目".encode(), since)
-        since = p.mark()
-        p.send(b"1\r")
-        p.wait_for("(Y/N)".encode(), since)
-        figures["idle:yes/no question"] = p.idle_share()
-        figures["peak"] = p.peak_kb()
-        p.stop()
+def one_start(argv, marker, cwd, ready):
+    """First byte, last byte of the first screen, and memory at the first
+    wait (`ready` on the screen) of one start."""
+    p = Pty(argv, cwd)
+    first, last = p.first_screen_ms(marker)
+    p.wait_for(ready)
+    time.sleep(0.1)
+    memory = p.peak_kb()
+    p.stop()
+    return first, last, memory
 
-        # A failure: a question file of 301 questions stops the load.
-        for ext in (".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A"):
-            with open(os.path.join(work, "big" + ext), "wb") as f:
-                f.write(b"x\r\n" * 301 + b"\x1a")
-        with open(os.path.join(work, "big.NO"), "wb") as f:
-            f.write(b" 301\r\n\x1a")
-        p = Pty([QUORLE], work)
-        p.wait_for("ファイル名=".encode())
-        since = p.mark()
-        p.send(b"big\r")
-        p.wait_for("任意のキー".encode(), since)
-        figures["idle:failure key wait"] = p.idle_share()
-        figures["peak"] = max(figures["peak"], p.peak_kb())
-        p.stop()
+
+def starts(programs):
+    """The medians of STARTS starts of each program, the programs in turn so
+    that they meet the same machine. `programs`: name -> (argv, marker, cwd,
+    ready)."""
+    taken = {name: [] for name in programs}
+    for _ in range(STARTS):
+        for name, (argv, marker, cwd, ready) in programs.items():
+            taken[name].append(one_start(argv, marker, cwd, ready))
+    return {name: {"first": statistics.median(t[0] for t in runs),
+                   "last": statistics.median(t[1] for t in runs),
+                   "memory": statistics.median(t[2] for t in runs)}
+            for name, runs in taken.items()}
+
+
+def quorle_figures(work):
+    figures = {}
+    p = Pty([QUORLE], work)
+    p.wait_for("ファイル名=".encode())
+    figures["idle:name prompt"] = p.idle_share()
+    figures["echo"] = p.echo_ms(b"\x7f")
+    p.send(b"\x7f" * 300)
+    time.sleep(0.2)
+    since = p.mark()
+    p.send(b"set\r")
+    p.wait_for("何問目".encode(), since)
+    since = p.mark()
+    p.send(b"1\r")
+    p.wait_for("(Y/N)".encode(), since)
+    figures["idle:yes/no question"] = p.idle_share()
+    figures["peak"] = p.peak_kb()
+    p.stop()
+
+    # A failure: a question file of 301 questions stops the load.
+    for ext in (".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A"):
+        with open(os.path.join(work, "big" + ext), "wb") as f:
+            f.write(b"x\r\n" * 301 + b"\x1a")
+    with open(os.path.join(work, "big.NO"), "wb") as f:
+        f.write(b" 301\r\n\x1a")
+    p = Pty([QUORLE], work)
+    p.wait_for("ファイル名=".encode())
+    since = p.mark()
+    p.send(b"big\r")
+    p.wait_for("任意のキー".encode(), since)
+    figures["idle:failure key wait"] = p.idle_share()
+    figures["peak"] = max(figures["peak"], p.peak_kb())
+    p.stop()
     return figures
 
 
-def editor_figures(argv, before_typing, erase):
+def editor_command(argv, work):
+    """The editor on a file of two lines, on the empty second one: typed at
+    the end of a line, as at quorle's prompt."""
+    path = os.path.join(work, "text.txt")
+    with open(path, "w") as f:
+        f.write("MARKER line of text\n\n")
+    return argv + ["+2", path]
+
+
+def editor_figures(argv, work, before_typing, erase):
     figures = {}
-    with tempfile.TemporaryDirectory() as work:
-        path = os.path.join(work, "text.txt")
-        with open(path, "w") as f:
-            f.write("MARKER line of text\n")
-        p = Pty(argv + [path], work)
-        figures["start"] = (p.wait_for(b"MARKER") - p.started) * 1000.0
-        time.sleep(0.5)
-        figures["idle:waiting for a key"] = p.idle_share()
-        p.send(before_typing)
-        time.sleep(0.2)
-        figures["echo"] = p.echo_ms(erase)
-        figures["peak"] = p.peak_kb()
-        p.stop()
+    p = Pty(argv, work)
+    p.wait_for(b"MARKER")
+    time.sleep(0.5)
+    figures["idle:waiting for a key"] = p.idle_share()
+    p.send(before_typing)
+    time.sleep(0.2)
+    figures["echo"] = p.echo_ms(erase)
+    figures["peak"] = p.peak_kb()
+    p.stop()
     return figures
 
 
-columns = [
-    ("quorle", quorle_figures()),
-    ("vim -u NONE", editor_figures(["vim", "-u", "NONE", "-N"], b"i", b"\x08")),
-    ("nano", editor_figures(["nano", "--ignorercfile"], b"", b"\x7f")),
-]
+with tempfile.TemporaryDirectory() as qwork, tempfile.TemporaryDirectory() as vwork, \
+        tempfile.TemporaryDirectory() as nwork:
+    vim = editor_command(["vim", "-u", "NONE", "-N"], vwork)
+    nano = editor_command(["nano", "--ignorercfile"], nwork)
+    started = starts({
+        "quorle": ([QUORLE], "-presents-".encode(), qwork, "ファイル名=".encode()),
+        "vim -u NONE": (vim, b"MARKER", vwork, b"MARKER"),
+        "nano": (nano, b"MARKER", nwork, b"MARKER"),
+    })
+    columns = [
+        ("quorle", quorle_figures(qwork)),
+        ("vim -u NONE", editor_figures(vim, vwork, b"i", b"\x08")),
+        ("nano", editor_figures(nano, nwork, b"", b"\x7f")),
+    ]
+    for name, figures in columns:
+        figures.update(started[name])
 
 rows = [
     ("idle CPU, name prompt (% of a core)", "idle:name prompt", "<= 0.1"),
@@ -214,19 +291,24 @@ rows = [
     ("idle CPU, waiting for a key", "idle:waiting for a key", ""),
     ("key echo median (ms)", "echo:0", "< 1"),
     ("key echo 90th percentile (ms)", "echo:1", ""),
-    ("start-up to first screen (ms)", "start", "< 20"),
-    ("peak memory VmHWM (MB)", "peak", "< 8"),
+    ("bytes sent per typed key", "echo:2", ""),
+    ("start-up to the first byte (ms)", "first", ""),
+    ("start-up to the first screen's last byte (ms)", "last", "< 20"),
+    ("memory at the first wait, VmHWM (MB)", "memory", ""),
+    ("peak memory of the run, VmHWM (MB)", "peak", "< 8"),
 ]
 
 def cell(figures, key):
     if key.startswith("echo:"):
         value = figures.get("echo")
-        return "%.3f" % value[int(key[5:])] if value else "-"
+        if not value:
+            return "-"
+        return ("%.1f" if key == "echo:2" else "%.3f") % value[int(key[5:])]
     if key not in figures:
         return "-"
     value = figures[key]
-    if key == "peak":
-        return "%.1f" % (value / 1024.0)
+    if key in ("peak", "memory"):
+        return "%.2f" % (value / 1024.0)
     if key.startswith("idle:"):
         return "%.4f" % value
     return "%.1f" % value

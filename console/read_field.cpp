@@ -1,6 +1,7 @@
 #include "console/read_field.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "runtime/error_numbers.h"
 #include "runtime/failure.h"
@@ -19,9 +20,23 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
+// The whole number nearest the value, halves away from zero, as std::round
+// gives it (without the maths library, which the program needs for
+// nothing else).
+double roundHalfAway(double value) {
+  // From 2^52 on (and infinities, NaN) a double has no fraction.
+  if (!(std::fabs(value) < 0x1p52)) return value;
+  const auto whole = static_cast<double>(static_cast<std::int64_t>(value));  // toward zero
+  const double rest = value - whole;  // exact
+  double rounded = whole;
+  if (rest >= 0.5) rounded = whole + 1;
+  if (rest <= -0.5) rounded = whole - 1;
+  return std::copysign(rounded, value);  // -0.25 gives -0, as std::round does
+}
+
 // Halves away from zero; nothing outside [low, high].
 std::optional<long double> wholeInRange(double value, long double low, long double high) {
-  long double whole = std::round(static_cast<long double>(value));
+  long double whole = roundHalfAway(value);
   if (!(whole >= low && whole <= high)) return std::nullopt;
   return whole;
 }

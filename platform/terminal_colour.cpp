@@ -70,27 +70,44 @@ Rgb paletteColour(ColourMode mode, int index) {
   return kVga[static_cast<std::size_t>(index & 15)];
 }
 
-int nearestIndex(ColourMode mode, Rgb colour, int avoid) {
+namespace {
+
+struct Nearest {
+  int best = -1, second = -1;
+};
+
+Nearest nearestTwo(ColourMode mode, Rgb colour) {
   int size = paletteSize(mode);
   // The first 16 entries of a 256-colour terminal follow its theme; the
   // cube and the grey ramp are the same everywhere.
   int first = mode == ColourMode::Palette256 ? 16 : 0;
-  int best = -1, second = -1;
+  Nearest n;
   long bestDistance = std::numeric_limits<long>::max(), secondDistance = bestDistance;
   for (int i = first; i < size; ++i) {
     long d = distance(colour, paletteColour(mode, i));
     if (d < bestDistance) {
-      second = best;
+      n.second = n.best;
       secondDistance = bestDistance;
-      best = i;
+      n.best = i;
       bestDistance = d;
     } else if (d < secondDistance) {
-      second = i;
+      n.second = i;
       secondDistance = d;
     }
   }
+  return n;
+}
+
+int avoiding(int best, int second, int avoid) {
   if (best == avoid && second >= 0) return second;
   return best;
+}
+
+}  // namespace
+
+int nearestIndex(ColourMode mode, Rgb colour, int avoid) {
+  const Nearest n = nearestTwo(mode, colour);
+  return avoiding(n.best, n.second, avoid);
 }
 
 TerminalStyle terminalStyle(ColourMode mode, Rgb ink, Rgb paper, bool underline) {
@@ -115,6 +132,40 @@ TerminalStyle terminalStyle(ColourMode mode, Rgb ink, Rgb paper, bool underline)
       s.reverse = lp > li || (lp == li && lp >= 128);
       break;
     }
+  }
+  return s;
+}
+
+const StyleChooser::Match& StyleChooser::match(Rgb colour) {
+  const std::uint32_t key = std::uint32_t{colour.r} | std::uint32_t{colour.g} << 8 |
+                            std::uint32_t{colour.b} << 16;
+  Match& m = matches_[(key * 0x9E3779B1u) >> (32 - kHashBits)];
+  if (m.best < 0 || !(m.colour == colour)) {
+    const Nearest n = nearestTwo(mode_, colour);
+    m = Match{colour, static_cast<std::int16_t>(n.best), static_cast<std::int16_t>(n.second)};
+  }
+  return m;
+}
+
+TerminalStyle StyleChooser::style(Rgb ink, Rgb paper, bool underline) {
+  if (!last_ || !(last_->ink == ink) || !(last_->paper == paper) || last_->underline != underline) {
+    last_ = Last{ink, paper, underline, choose(ink, paper, underline)};
+  }
+  return last_->style;
+}
+
+TerminalStyle StyleChooser::choose(Rgb ink, Rgb paper, bool underline) {
+  if (paletteSize(mode_) == 0) return terminalStyle(mode_, ink, paper, underline);
+  // As terminalStyle() does it, with the searches remembered.
+  TerminalStyle s;
+  s.mode = mode_;
+  s.underline = underline;
+  s.paperIndex = match(paper).best;
+  if (ink == paper) {
+    s.inkIndex = s.paperIndex;
+  } else {
+    const Match& m = match(ink);
+    s.inkIndex = avoiding(m.best, m.second, s.paperIndex);
   }
   return s;
 }

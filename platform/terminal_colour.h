@@ -3,7 +3,9 @@
 // has it, otherwise the nearest colour of the palette it offers (256, 16 or
 // 8 colours), and reverse video on a terminal without colours.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/window.h"
@@ -41,5 +43,36 @@ struct TerminalStyle {
 };
 
 TerminalStyle terminalStyle(ColourMode mode, Rgb ink, Rgb paper, bool underline = false);
+
+// terminalStyle() of one mode, with the palette's matches remembered: a
+// screen has few colours, and each match is a search of the palette. The
+// same results, always.
+class StyleChooser {
+ public:
+  explicit StyleChooser(ColourMode mode) : mode_(mode) {}
+  ColourMode mode() const { return mode_; }
+  TerminalStyle style(Rgb ink, Rgb paper, bool underline);
+
+ private:
+  // A colour's nearest palette index and the next nearest.
+  struct Match {
+    Rgb colour;
+    std::int16_t best = -1;  // -1: nothing kept here
+    std::int16_t second = -1;
+  };
+  const Match& match(Rgb colour);
+  TerminalStyle choose(Rgb ink, Rgb paper, bool underline);
+
+  static constexpr int kHashBits = 7;
+  ColourMode mode_;
+  std::array<Match, 1 << kHashBits> matches_{};  // by a hash of the colour
+  // The last question and its answer: cells in a row mostly share them.
+  struct Last {
+    Rgb ink, paper;
+    bool underline = false;
+    TerminalStyle style;
+  };
+  std::optional<Last> last_;
+};
 
 }  // namespace quorle::platform

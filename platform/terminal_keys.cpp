@@ -71,10 +71,10 @@ bool opensString(char32_t c1) {
 // nothing when the set has no C1 controls (Shift-JIS, whose bytes
 // 0x80..0x9F are lead bytes, or ASCII).
 std::string c1StringTerminator(std::string_view codeset) {
-  std::optional<Iconv> fromUtf32 = Iconv::open(iconvCharset(codeset), "UTF-32LE");
+  std::optional<Iconv> fromCodePoints = Iconv::open(iconvCharset(codeset), kCodePoints);
   std::string out;
-  if (!fromUtf32 || fromUtf32->convert(std::string_view("\x9C\0\0\0", 4), out).stop !=
-                        Iconv::Stop::End) {
+  if (!fromCodePoints || fromCodePoints->convert(std::string_view("\x9C\0\0\0", 4), out).stop !=
+                             Iconv::Stop::End) {
     return {};
   }
   return out;

@@ -1,7 +1,6 @@
 #include "platform/terminal_screen.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "runtime/encoding.h"
 
@@ -175,7 +174,8 @@ void overlayScreen(const CellGrid& overlay, int row, CellTextConverter& text, Sc
 
 // ---------------------------------------------------------------------------
 
-Renderer::Renderer(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {}
+Renderer::Renderer(TerminalCapabilities capabilities)
+    : caps_(std::move(capabilities)), styles_(caps_.colours) {}
 
 void Renderer::resize(int columns, int rows) {
   columns_ = columns;
@@ -189,6 +189,7 @@ void Renderer::invalidate() {
   cursor_.reset();
   style_.reset();
   cursorShown_.reset();
+  cursorFollowedText_ = false;
 }
 
 void Renderer::clear(std::string& out) {
@@ -215,13 +216,40 @@ bool Renderer::scrollUp(int top, int bottom, int count, std::string& out) {
   return true;
 }
 
+bool Renderer::isAt(int row, int column) const {
+  return cursor_ && cursor_->first == row && cursor_->second == column;
+}
+
 void Renderer::moveTo(int row, int column, std::string& out) {
-  if (cursor_ && cursor_->first == row && cursor_->second == column) return;
+  if (isAt(row, column)) return;
   out += caps_.moveTo(row, column);
   cursor_ = std::make_pair(row, column);
 }
 
+void Renderer::moveForDrawing(int row, int column, std::string& out) {
+  if (isAt(row, column)) return;
+  hideForDrawing(out);
+  moveTo(row, column, out);
+}
+
+void Renderer::writeText(std::string_view text, std::string& out) {
+  out += text;
+  if (cursorShown_.value_or(true)) cursorFollowedText_ = true;
+}
+
 namespace {
+
+// "\x1B[38;2;R;G;Bm" and the like: the channels in decimal.
+void appendDirectColour(std::string& out, std::string_view start, Rgb colour) {
+  out += start;
+  for (std::uint8_t channel : {colour.r, colour.g, colour.b}) {
+    if (channel >= 100) out += static_cast<char>('0' + channel / 100);
+    if (channel >= 10) out += static_cast<char>('0' + channel / 10 % 10);
+    out += static_cast<char>('0' + channel % 10);
+    out += ';';
+  }
+  out.back() = 'm';  // the last separator ends it
+}
 
 // How a cell's paper looks on the terminal: all a blank shows.
 bool samePaper(const TerminalStyle& a, const TerminalStyle& b) {
@@ -234,26 +262,33 @@ bool samePaper(const TerminalStyle& a, const TerminalStyle& b) {
 
 }  // namespace
 
+const std::string& Renderer::indexString(IndexStrings& made,
+                                         const std::function<std::string(int)>& make, int index) {
+  IndexString& slot = made[static_cast<std::size_t>(index) % made.size()];
+  if (slot.index != index) {
+    slot.text = make(index);
+    slot.index = index;
+  }
+  return slot.text;
+}
+
 void Renderer::setStyle(const ScreenCell& cell, std::string& out) {
-  TerminalStyle wanted = terminalStyle(caps_.colours, cell.ink, cell.paper, cell.underline);
+  TerminalStyle wanted = styles_.style(cell.ink, cell.paper, cell.underline);
   if (style_ && *style_ == wanted) return;
   // A blank needs only its paper: the ink of the characters around it stays.
   bool blank = cell.kind == ScreenCell::Kind::Narrow && cell.view() == " " && !cell.underline;
   if (style_ && blank && !style_->underline && samePaper(*style_, wanted)) return;
   out += caps_.resetAttributes;
   switch (wanted.mode) {
-    case ColourMode::Direct: {
-      char buffer[48];
-      std::snprintf(buffer, sizeof buffer, "\x1B[38;2;%d;%d;%dm\x1B[48;2;%d;%d;%dm", wanted.ink.r,
-                    wanted.ink.g, wanted.ink.b, wanted.paper.r, wanted.paper.g, wanted.paper.b);
-      out += buffer;
+    case ColourMode::Direct:
+      appendDirectColour(out, "\x1B[38;2;", wanted.ink);
+      appendDirectColour(out, "\x1B[48;2;", wanted.paper);
       break;
-    }
     case ColourMode::Palette256:
     case ColourMode::Palette16:
     case ColourMode::Palette8:
-      if (caps_.setInk) out += caps_.setInk(wanted.inkIndex);
-      if (caps_.setPaper) out += caps_.setPaper(wanted.paperIndex);
+      if (caps_.setInk) out += indexString(inkStrings_, caps_.setInk, wanted.inkIndex);
+      if (caps_.setPaper) out += indexString(paperStrings_, caps_.setPaper, wanted.paperIndex);
       break;
     case ColourMode::Monochrome:
       if (wanted.reverse) out += caps_.reverse;
@@ -264,6 +299,7 @@ void Renderer::setStyle(const ScreenCell& cell, std::string& out) {
 }
 
 void Renderer::hideForDrawing(std::string& out) {
+  cursorFollowedText_ = false;
   if (cursorShown_.value_or(true)) {
     out += caps_.hideCursor;
     cursorShown_ = false;
@@ -313,7 +349,6 @@ void Renderer::drawRow(int y, const ScreenRow& row, std::string& out) {
 void Renderer::emitRun(int y, int a, int b, const ScreenRow& row, std::string& out) {
   ScreenRow& shadow = shadow_[static_cast<std::size_t>(y)];
   const int w = columns_;
-  hideForDrawing(out);
 
   // Blanks of one paper up to the end of the row: erased in one go.
   int eraseAt = b + 1;
@@ -333,17 +368,20 @@ void Renderer::emitRun(int y, int a, int b, const ScreenRow& row, std::string& o
     int width = c.kind == Kind::WideLeft ? 2 : 1;
     bool touchesCorner = y == rows_ - 1 && x + width - 1 == w - 1;
     if (!(caps_.bottomRightScrolls && touchesCorner)) {
+      const bool explicitly = c.kind == Kind::WideLeft && c.placedExplicitly;
+      // Hidden before its style is set, if it moves at all.
+      if (!isAt(y, explicitly ? x + 1 : x)) hideForDrawing(out);
       setStyle(c, out);
-      if (c.kind == Kind::WideLeft && c.placedExplicitly) {
+      if (explicitly) {
         moveTo(y, x + 1, out);
-        out += ' ';
+        writeText(" ", out);
         cursor_.reset();
-        moveTo(y, x, out);
-        out += c.view();
+        moveForDrawing(y, x, out);
+        writeText(c.view(), out);
         cursor_.reset();  // one column on or two: the next one moves first
       } else {
         moveTo(y, x, out);
-        out += c.view();
+        writeText(c.view(), out);
         if (x + width < w) {
           cursor_ = std::make_pair(y, x + width);
         } else {
@@ -356,7 +394,7 @@ void Renderer::emitRun(int y, int a, int b, const ScreenRow& row, std::string& o
   }
   if (eraseAt <= b) {
     const ScreenCell& blank = row[static_cast<std::size_t>(eraseAt)];
-    moveTo(y, eraseAt, out);
+    moveForDrawing(y, eraseAt, out);
     setStyle(blank, out);
     out += caps_.eraseToEnd;
     for (int x = eraseAt; x < w; ++x) shadow[static_cast<std::size_t>(x)] = blank;
@@ -364,6 +402,7 @@ void Renderer::emitRun(int y, int a, int b, const ScreenRow& row, std::string& o
 }
 
 void Renderer::placeCursor(bool visible, int column, int row, std::string& out) {
+  cursorFollowedText_ = false;
   if (visible && column >= 0 && column < columns_ && row >= 0 && row < rows_) {
     moveTo(row, column, out);
     if (!cursorShown_.value_or(false)) {

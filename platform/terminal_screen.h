@@ -153,26 +153,48 @@ class Renderer {
   bool scrollUp(int top, int bottom, int count, std::string& out);
 
   // Brings the terminal row to `row` (columns() cells), sending only what
-  // differs from what it shows.
+  // differs from what it shows. The cursor is hidden before it is moved to
+  // draw; text written where it stands is written with it showing, and it
+  // moves on with the text.
   void drawRow(int y, const ScreenRow& row, std::string& out);
   // The caret: the terminal's cursor shown at a cell, or hidden.
   void placeCursor(bool visible, int column, int row, std::string& out);
+  // Since the last placeCursor(), text was written with the cursor showing,
+  // and it was not moved otherwise: it stands just behind that text.
+  bool cursorFollowedText() const { return cursorFollowedText_; }
 
   // What the terminal shows, as far as known (tests read it back).
   const ScreenRow& shown(int y) const { return shadow_[static_cast<std::size_t>(y)]; }
 
  private:
+  bool isAt(int row, int column) const;
   void moveTo(int row, int column, std::string& out);
+  // moveTo(), with the cursor hidden first if it moves.
+  void moveForDrawing(int row, int column, std::string& out);
+  void writeText(std::string_view text, std::string& out);
   void setStyle(const ScreenCell& cell, std::string& out);
   void emitRun(int y, int a, int b, const ScreenRow& row, std::string& out);
   void hideForDrawing(std::string& out);
 
+  // A palette mode's string for an index (setInk, setPaper), as last made:
+  // a screen uses few indexes, and each string is made by terminfo.
+  struct IndexString {
+    int index = -1;
+    std::string text;
+  };
+  using IndexStrings = std::array<IndexString, 16>;
+  static const std::string& indexString(IndexStrings& made,
+                                        const std::function<std::string(int)>& make, int index);
+
   TerminalCapabilities caps_;
+  StyleChooser styles_;
+  IndexStrings inkStrings_, paperStrings_;
   int columns_ = 0, rows_ = 0;
   std::vector<ScreenRow> shadow_;
   std::optional<std::pair<int, int>> cursor_;  // row, column
   std::optional<TerminalStyle> style_;
   std::optional<bool> cursorShown_;
+  bool cursorFollowedText_ = false;
 };
 
 }  // namespace quorle::platform

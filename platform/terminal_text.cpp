@@ -66,7 +66,7 @@ bool isEastAsianWide(char32_t cp) {
 
 namespace {
 
-// The one code point of a UTF-32LE conversion, or nothing.
+// The one code point of a conversion to kCodePoints, or nothing.
 std::optional<char32_t> onlyCodePoint(const std::string& u32) {
   if (u32.size() != 4) return std::nullopt;
   auto byte = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(u32[i])); };
@@ -85,11 +85,11 @@ std::optional<std::string> convertAll(Iconv& iconv, std::string_view in) {
 CellTextConverter::CellTextConverter(std::string_view codeset)
     : kind_(charsetKind(codeset)),
       toLocale_(iconvCharset(codeset), "CP932"),
-      toUtf32_("UTF-32LE", "CP932") {}
+      toCodePoints_(kCodePoints, "CP932") {}
 
 Glyph CellTextConverter::convert(std::string_view cp932, int cells) {
   Glyph none;
-  std::optional<std::string> u32 = convertAll(toUtf32_, cp932);
+  std::optional<std::string> u32 = convertAll(toCodePoints_, cp932);
   if (!u32) return none;
   std::optional<char32_t> cp = onlyCodePoint(*u32);
   if (!cp || isControl(*cp)) return none;
@@ -158,17 +158,15 @@ const Glyph& CellTextConverter::single(std::uint8_t byte) {
 const Glyph& CellTextConverter::pair(std::uint8_t lead, std::uint8_t trail) {
   static const Glyph kNone;
   if (!isDoubleByte(lead, trail)) return kNone;
-  if (pairs_.empty()) {
-    pairs_.resize(124 * 256);
-    pairKnown_.resize(124 * 256);
-  }
-  std::size_t index = static_cast<std::size_t>(lead - 0x81) * 256 + trail;
-  if (!pairKnown_[index]) {
-    pairKnown_[index] = true;
+  std::unique_ptr<LeadTable>& table = pairs_[static_cast<std::size_t>(lead - 0x81)];
+  if (!table) table = std::make_unique<LeadTable>();
+  const auto index = static_cast<std::size_t>(trail - kFirstTrail);
+  if (!table->known[index]) {
+    table->known[index] = true;
     const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    pairs_[index] = convert(std::string_view(bytes, 2), 2);
+    table->glyphs[index] = convert(std::string_view(bytes, 2), 2);
   }
-  return pairs_[index];
+  return table->glyphs[index];
 }
 
 std::string CellTextConverter::sanitised(std::string_view cp932, char replacement,
@@ -204,7 +202,7 @@ std::string CellTextConverter::sanitised(std::string_view cp932, char replacemen
 // ---------------------------------------------------------------------------
 
 InputCharConverter::InputCharConverter(std::string_view codeset)
-    : toUtf32_("UTF-32LE", iconvCharset(codeset)), toCp932_("CP932", "UTF-32LE") {}
+    : toCodePoints_(kCodePoints, iconvCharset(codeset)), toCp932_("CP932", kCodePoints) {}
 
 InputChar InputCharConverter::next(std::string_view bytes) {
   InputChar result;
@@ -225,7 +223,7 @@ InputChar InputCharConverter::next(std::string_view bytes) {
   constexpr std::size_t kLongest = 6;
   for (std::size_t length = 1; length <= std::min(bytes.size(), kLongest); ++length) {
     std::string u32;
-    const Iconv::Stop stop = toUtf32_.convert(bytes.substr(0, length), u32).stop;
+    const Iconv::Stop stop = toCodePoints_.convert(bytes.substr(0, length), u32).stop;
     if (stop == Iconv::Stop::Incomplete) {
       if (length == bytes.size()) {
         result.status = InputChar::Status::Incomplete;
@@ -233,7 +231,7 @@ InputChar InputCharConverter::next(std::string_view bytes) {
       }
       continue;
     }
-    if (stop == Iconv::Stop::Invalid || u32.size() != 4) {
+    if (stop == Iconv::Stop::Invalid || u32.size() != 4 || !isScalarValue(*onlyCodePoint(u32))) {
       result.status = InputChar::Status::Invalid;
       result.length = 1;
       return result;

@@ -10,16 +10,26 @@
 // instead, so nothing but the program's own controls reaches the terminal.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/iconv.h"
 
 namespace quorle::platform {
 
 enum class CharsetKind { Utf8, ShiftJis, EucJp, Other };
+
+// Code points, as iconv converts them: UCS-4LE, four bytes each. glibc has
+// it built in, where UTF-32LE is a module loaded at the first use. It also
+// carries values that are no character (surrogates, above U+10FFFF), which
+// UTF-32 refuses; isScalarValue() tells them apart.
+inline constexpr const char* kCodePoints = "UCS-4LE";
+constexpr bool isScalarValue(char32_t cp) {
+  return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
 CharsetKind charsetKind(std::string_view codeset);
 
 // The iconv name for the terminal's character set: CP932 for a Shift-JIS
@@ -45,7 +55,9 @@ struct Glyph {
   std::string_view text() const { return std::string_view(bytes.data(), size); }
 };
 
-// CP932 cells to glyphs of one character set; results are cached.
+// CP932 cells to glyphs of one character set; results are cached. The
+// double-byte characters are cached by lead byte: a screen of text uses a
+// few lead bytes, so only their tables are made.
 class CellTextConverter {
  public:
   explicit CellTextConverter(std::string_view codeset);
@@ -67,12 +79,19 @@ class CellTextConverter {
  private:
   Glyph convert(std::string_view cp932, int cells);
 
+  // The double-byte characters of one lead byte, by trail byte - 0x40
+  // (0x40..0xFC), filled on first use.
+  static constexpr int kFirstTrail = 0x40, kTrails = 0xFC - kFirstTrail + 1;
+  struct LeadTable {
+    std::array<Glyph, kTrails> glyphs;
+    std::bitset<kTrails> known;
+  };
+
   CharsetKind kind_;
-  Iconv toLocale_, toUtf32_;
+  Iconv toLocale_, toCodePoints_;
   std::array<Glyph, 256> singles_{};
-  std::array<bool, 256> singleKnown_{};
-  std::vector<Glyph> pairs_;  // (lead - 0x81) * 256 + trail, filled on first use
-  std::vector<bool> pairKnown_;
+  std::bitset<256> singleKnown_;
+  std::array<std::unique_ptr<LeadTable>, 0xFC - 0x81 + 1> pairs_;  // by lead - 0x81
 };
 
 // One character typed in the terminal's character set, as CP932.
@@ -99,7 +118,7 @@ class InputCharConverter {
   InputChar next(std::string_view bytes);
 
  private:
-  Iconv toUtf32_, toCp932_;
+  Iconv toCodePoints_, toCp932_;
 };
 
 }  // namespace quorle::platform

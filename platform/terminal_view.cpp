@@ -35,8 +35,7 @@ void TerminalView::layout() {
   view_.columns = std::min(Window::kColumns, terminalColumns_);
   view_.rows = std::min(Window::kRows, terminalRows_);
   renderer_.resize(terminalColumns_, terminalRows_);
-  frame_.assign(static_cast<std::size_t>(terminalRows_),
-                ScreenRow(static_cast<std::size_t>(terminalColumns_)));
+  row_.assign(static_cast<std::size_t>(terminalColumns_), ScreenCell{});
   follow();
   rebuildOverlays();
   everythingDirty_ = true;
@@ -128,7 +127,7 @@ void TerminalView::setCaret(bool visible, int column, int row) {
 }
 
 void TerminalView::composeRow(int y) {
-  ScreenRow& row = frame_[static_cast<std::size_t>(y)];
+  ScreenRow& row = row_;
   std::fill(row.begin(), row.end(), ScreenCell::blank(background_));
   if (y >= view_.rows) return;
   gridToScreen(grid_, view_.y + y, view_.x, view_.columns, text_, row.data());
@@ -136,7 +135,7 @@ void TerminalView::composeRow(int y) {
   if (menuShown_) overlayScreen(menuGrid_, y, text_, row);
 }
 
-void TerminalView::render(std::string& out) {
+void TerminalView::renderPicture(std::string& out) {
   if (!everythingDirty_ && !helpShown_ && !menuShown_) {
     for (const PendingScroll& s : scrolls_) {
       int a = std::max(s.top, view_.y) - view_.y;
@@ -150,14 +149,28 @@ void TerminalView::render(std::string& out) {
     bool changed = everythingDirty_ || (y < view_.rows && grid_.dirty(view_.y + y));
     if (!changed) continue;
     composeRow(y);
-    renderer_.drawRow(y, frame_[static_cast<std::size_t>(y)], out);
+    renderer_.drawRow(y, row_, out);
   }
   grid_.clearDirty();
   everythingDirty_ = false;
-  bool caretShown = caretVisible_ && !menuShown_ && caretColumn_ >= view_.x &&
-                    caretColumn_ < view_.x + view_.columns && caretRow_ >= view_.y &&
-                    caretRow_ < view_.y + view_.rows;
-  renderer_.placeCursor(caretShown, caretColumn_ - view_.x, caretRow_ - view_.y, out);
+}
+
+bool TerminalView::caretShown() const {
+  return caretVisible_ && !menuShown_ && caretColumn_ >= view_.x &&
+         caretColumn_ < view_.x + view_.columns && caretRow_ >= view_.y &&
+         caretRow_ < view_.y + view_.rows;
+}
+
+void TerminalView::render(std::string& out) {
+  renderPicture(out);
+  renderer_.placeCursor(caretShown(), caretColumn_ - view_.x, caretRow_ - view_.y, out);
+}
+
+void TerminalView::flush(std::string& out) {
+  renderPicture(out);
+  const bool shown = caretShown();
+  if (shown && renderer_.cursorFollowedText()) return;
+  renderer_.placeCursor(shown, caretColumn_ - view_.x, caretRow_ - view_.y, out);
 }
 
 // --- sent at once ----------------------------------------------------------------

@@ -63,6 +63,12 @@ class TerminalView {
   // Brings the terminal to the picture: only what changed since the last
   // render, and the caret.
   void render(std::string& out);
+  // The same, for output that the program may follow at once with more
+  // (the window's flush): when the drawing only wrote text where the
+  // cursor stood, with the caret showing, the cursor stays behind that text
+  // until the next render() places it. A key echoed by the line editor is
+  // drawn, then the caret moves on to just there.
+  void flush(std::string& out);
 
   // The window's calls that are sent at once. Beeps at `nowMs` (the time in
   // milliseconds, of any clock that only goes forward): every refused key
@@ -101,6 +107,8 @@ class TerminalView {
   int across(int focusColumn, int row) const;
   void rebuildOverlays();
   void composeRow(int y);
+  void renderPicture(std::string& out);
+  bool caretShown() const;
   void setMenu(bool open);
   std::optional<Event> menuKey(std::uint8_t code, std::uint64_t nowMs, std::string& out);
 
@@ -116,7 +124,7 @@ class TerminalView {
 
   int terminalColumns_ = Window::kColumns, terminalRows_ = Window::kRows;
   Viewport view_;
-  std::vector<ScreenRow> frame_;  // the terminal's rows being composed
+  ScreenRow row_;  // the terminal row being composed (one at a time)
   bool everythingDirty_ = true;
   std::vector<PendingScroll> scrolls_;
 

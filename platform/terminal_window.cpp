@@ -85,11 +85,12 @@ void onFatal(int signal) {
   ::raise(signal);  // delivered, with its default action, when this returns
 }
 
-void atExit() { restoreTerminalNow(); }
-
-// Once for the process, whichever window comes first.
+// Once for the process, whichever window comes first: exit() runs this
+// object's destructor as it runs the functions given to atexit().
 void restoreAtExitOnce() {
-  [[maybe_unused]] static const int registered = std::atexit(atExit);
+  static const struct RestoreAtExit {
+    ~RestoreAtExit() { restoreTerminalNow(); }
+  } registered;
 }
 
 std::uint64_t monotonicMs() {
@@ -176,6 +177,7 @@ struct TerminalWindow::Impl {
   // Output.
   void send(std::string_view bytes);
   void render();
+  void flush();
   void takeSize();
 
   // Input and events.
@@ -320,6 +322,13 @@ void TerminalWindow::Impl::render() {
   send(o);
 }
 
+void TerminalWindow::Impl::flush() {
+  if (!active) return;
+  std::string o;
+  view.flush(o);
+  send(o);
+}
+
 // The terminal's size now, and a picture that starts from a clear screen.
 void TerminalWindow::Impl::takeSize() {
   int columns = description.defaultColumns, rows = description.defaultRows;
@@ -444,7 +453,7 @@ void TerminalWindow::setCaret(bool visible, int column, int row) {
 }
 
 void TerminalWindow::flush() {
-  if (impl_->open) impl_->render();
+  if (impl_->open) impl_->flush();
 }
 
 void TerminalWindow::beep() {

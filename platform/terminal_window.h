@@ -11,6 +11,10 @@
 // the clipboard through the terminal (OSC 52). While the menu is open it
 // takes the keys (T, M, the arrows, Enter, Escape), all but Ctrl+C.
 //
+// flush() sends what was drawn at once. Text written where the cursor
+// stood leaves the cursor behind it, showing, until the window next waits
+// for input, which places the caret: a typed key's echo is its one byte.
+//
 // SIGINT from outside is the break key, as Ctrl+C typed: the key code 3.
 // The window is closed when the terminal goes away (SIGHUP, end of input)
 // or the program is asked to quit (SIGTERM): isOpen() turns false,

@@ -9,16 +9,22 @@
 namespace quorle {
 namespace {
 
-Iconv converter(const char* to, const char* from) {
-  std::optional<Iconv> c = Iconv::open(to, from);
-  if (!c) throw std::runtime_error("iconv_open failed");
-  return std::move(*c);
+// One descriptor per direction and thread, opened on first use: the fixed
+// texts are converted one at a time, and opening a conversion costs more
+// than converting a short text.
+Iconv& converter(std::optional<Iconv>& slot, const char* to, const char* from) {
+  if (!slot) {
+    slot = Iconv::open(to, from);
+    if (!slot) throw std::runtime_error("iconv_open failed");
+  }
+  return *slot;
 }
 
 }  // namespace
 
 std::string utf8ToCp932(std::string_view utf8) {
-  Iconv c = converter("CP932", "UTF-8");
+  thread_local std::optional<Iconv> slot;
+  Iconv& c = converter(slot, "CP932", "UTF-8");
   std::string out;
   if (c.convert(utf8, out).stop != Iconv::Stop::End) {
     throw std::invalid_argument("text has a character that CP932 lacks");
@@ -27,7 +33,8 @@ std::string utf8ToCp932(std::string_view utf8) {
 }
 
 std::string cp932ToUtf8(std::string_view cp932) {
-  Iconv c = converter("UTF-8", "CP932");
+  thread_local std::optional<Iconv> slot;
+  Iconv& c = converter(slot, "UTF-8", "CP932");
   std::string out;
   for (;;) {
     const Iconv::Result r = c.convert(cp932, out);

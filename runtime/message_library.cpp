@@ -38,20 +38,25 @@ LibraryHandle loadFirst(const std::vector<std::filesystem::path>& candidates) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> executablePath() {
+std::optional<std::string> executableFile() {
   std::string buffer(256, '\0');
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n < 0) return std::nullopt;
     if (static_cast<std::size_t>(n) < buffer.size()) {
       buffer.resize(static_cast<std::size_t>(n));
-      std::filesystem::path path(buffer);
-      if (!path.is_absolute()) return std::nullopt;
-      return path;
+      if (buffer.empty() || buffer.front() != '/') return std::nullopt;  // not absolute
+      return buffer;
     }
     if (buffer.size() >= 65536) return std::nullopt;
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::optional<std::filesystem::path> executablePath() {
+  std::optional<std::string> file = executableFile();
+  if (!file) return std::nullopt;
+  return std::filesystem::path(*file);
 }
 
 std::vector<std::filesystem::path> companionFileCandidates(const std::filesystem::path& exe,

@@ -32,6 +32,9 @@ namespace quorle {
 // The running program's executable, resolved (readlink /proc/self/exe), or
 // nothing when it cannot be told.
 std::optional<std::filesystem::path> executablePath();
+// The same as text: nothing of std::filesystem runs (for the start, which
+// works out the places of the program's files only when they are needed).
+std::optional<std::string> executableFile();
 
 // Where a file that comes with the program lies, for an executable at `exe`:
 // first the installed layout (`installedDir` taken from the executable's

@@ -26,16 +26,49 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The rounding mode, as fegetround() and fesetround() read and set it.
+// glibc keeps those two in its maths library, which the program needs for
+// nothing else: on x86-64 they are done here as glibc does them, the mode
+// read from the x87 control word, set there and in the SSE control
+// register alike.
+#if defined(__x86_64__) && defined(__GNUC__)
+static_assert(FE_TONEAREST == 0 && FE_DOWNWARD == 0x400 && FE_UPWARD == 0x800 &&
+              FE_TOWARDZERO == 0xC00);
+constexpr unsigned kX87RoundingBits = 0xC00;
+constexpr unsigned kSseRoundingShift = 3;  // bits 13 and 14 of MXCSR
+
+int roundingMode() {
+  unsigned short control = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(control) : : "memory");
+  return static_cast<int>(control & kX87RoundingBits);
+}
+
+void setRoundingMode(int mode) {
+  const auto bits = static_cast<unsigned>(mode) & kX87RoundingBits;
+  unsigned short control = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(control) : : "memory");
+  control = static_cast<unsigned short>((control & ~kX87RoundingBits) | bits);
+  __asm__ volatile("fldcw %0" : : "m"(control) : "memory");
+  unsigned sse = 0;
+  __asm__ volatile("stmxcsr %0" : "=m"(sse) : : "memory");
+  sse = (sse & ~(kX87RoundingBits << kSseRoundingShift)) | (bits << kSseRoundingShift);
+  __asm__ volatile("ldmxcsr %0" : : "m"(sse) : "memory");
+}
+#else
+int roundingMode() { return std::fegetround(); }
+void setRoundingMode(int mode) { std::fesetround(mode); }
+#endif
+
 // strtof/strtod/strtold and printf round in the current rounding mode; the
 // program never changes it, but the conversions here must not depend on
 // that.
 class NearestRounding {
  public:
-  NearestRounding() : saved_(std::fegetround()) {
-    if (saved_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+  NearestRounding() : saved_(roundingMode()) {
+    if (saved_ != FE_TONEAREST) setRoundingMode(FE_TONEAREST);
   }
   ~NearestRounding() {
-    if (saved_ != FE_TONEAREST) std::fesetround(saved_);
+    if (saved_ != FE_TONEAREST) setRoundingMode(saved_);
   }
   NearestRounding(const NearestRounding&) = delete;
   NearestRounding& operator=(const NearestRounding&) = delete;
@@ -119,6 +152,17 @@ DecimalDigits exactDigits(long double magnitude) {
 // between two neighbours, is recognised by comparing the text's digits with
 // the exact digits of that halfway point. A magnitude below the smallest
 // normal one gives 0; nothing when it is too large.
+// The next value above a finite one, as std::nextafter(value, infinity)
+// gives it (which is in the maths library too).
+template <typename Target>
+Target nextUp(Target value) {
+  using Bits = std::conditional_t<sizeof(Target) == 4, std::uint32_t, std::uint64_t>;
+  static_assert(sizeof(Bits) == sizeof(Target) && std::numeric_limits<Target>::is_iec559);
+  if (value == 0) return std::numeric_limits<Target>::denorm_min();
+  const auto bits = std::bit_cast<Bits>(value);
+  return std::bit_cast<Target>(value > 0 ? bits + 1 : bits - 1);
+}
+
 template <typename Target>
 std::optional<Target> roundDecimal(const DecimalDigits& decimal) {
   if (decimal.digits.empty()) return Target(0);
@@ -153,7 +197,7 @@ std::optional<Target> roundDecimal(const DecimalDigits& decimal) {
     // Rounded towards zero: was the text exactly halfway? A halfway point
     // has one bit more than Target keeps, so it is exact in long double and
     // strtold gives it exactly.
-    const Target up = std::nextafter(value, std::numeric_limits<Target>::infinity());
+    const Target up = nextUp(value);
     const long double halfway =
         (static_cast<long double>(value) + static_cast<long double>(up)) / 2;
     if (halfway == wide && !std::isinf(up)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -168,7 +169,12 @@ TEST(StoreWhole, Int16RoundsHalvesAwayFromZeroAndChecksTheRange) {
   const std::vector<WholeCase> cases = {
       {0.4, 0},           {0.5, 1},           {-0.5, -1},           {2.5, 3},
       {-2.5, -3},         {32767.4, 32767},   {32767.5, std::nullopt}, {-32768.4, -32768},
-      {-32768.5, std::nullopt}, {40000, std::nullopt}, {1e300, std::nullopt}};
+      {-32768.5, std::nullopt}, {40000, std::nullopt}, {1e300, std::nullopt},
+      // The largest double below one half, its negative, halves near the ends.
+      {0.49999999999999994, 0}, {-0.49999999999999994, 0}, {32766.5, 32767}, {-32767.5, -32768},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+      {-std::numeric_limits<double>::infinity(), std::nullopt}};
   for (const WholeCase& c : cases) {
     if (c.whole) {
       EXPECT_EQ(storeInt16(c.value), *c.whole) << c.value;

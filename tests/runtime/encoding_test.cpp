@@ -36,6 +36,17 @@ TEST(EncodingTest, ACharacterCp932LacksIsRefused) {
   EXPECT_THROW(utf8ToCp932("😀"), std::invalid_argument);
 }
 
+TEST(EncodingTest, AConversionThatStoppedLeavesNothingForTheNext) {
+  // A refused character, a text cut inside a character, then whole texts.
+  EXPECT_THROW(utf8ToCp932("a😀"), std::invalid_argument);
+  EXPECT_EQ(utf8ToCp932("①"), "\x87\x40");
+  EXPECT_THROW(utf8ToCp932("\xE3\x81"), std::invalid_argument);
+  EXPECT_EQ(utf8ToCp932("あ"), "\x82\xA0");
+  EXPECT_EQ(cp932ToUtf8("\x82"), "\xEF\xBF\xBD");
+  EXPECT_EQ(cp932ToUtf8("\xA0\x82\xA0"), "\xEF\xBF\xBDあ");
+  EXPECT_EQ(cp932ToUtf8("\x82\xA0"), "あ");
+}
+
 TEST(EncodingTest, InvalidCp932BytesBecomeReplacementCharacters) {
   EXPECT_EQ(cp932ToUtf8("\x80"), "\xEF\xBF\xBD");
   EXPECT_EQ(cp932ToUtf8("a\x87"), "a\xEF\xBF\xBD");  // a lead byte at the end

@@ -222,6 +222,26 @@ TEST(ScanNumberTest, SameResultsInEveryRoundingMode) {
   std::fesetround(saved);
 }
 
+TEST(ScanNumberTest, ConversionsGiveTheCallersRoundingModeBack) {
+  // In both of the machine's units where it has two: the mode as read, and
+  // double arithmetic done after the conversions.
+  const int saved = std::fegetround();
+  for (const int mode : {FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << mode);
+    ASSERT_EQ(std::fesetround(mode), 0);
+    scanNumber("0.1");
+    formatNumber(2.0 / 3.0, 15);
+    const int after = std::fegetround();
+    volatile double one = 1.0, tiny = 1e-300;
+    const double up = one + tiny, down = one - tiny;
+    std::fesetround(saved);
+    EXPECT_EQ(after, mode);
+    EXPECT_EQ(up > 1.0, mode == FE_UPWARD);
+    EXPECT_EQ(down < 1.0, mode != FE_UPWARD);
+  }
+  std::fesetround(saved);
+}
+
 struct FormatCase {
   long double value;
   int digits;

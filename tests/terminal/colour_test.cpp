@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace quorle::platform {
 namespace {
@@ -85,6 +86,35 @@ TEST(TerminalStyle, DirectColourKeepsTheValues) {
   TerminalStyle s = terminalStyle(ColourMode::Direct, {1, 2, 3}, {4, 5, 6});
   EXPECT_EQ(s.ink, (Rgb{1, 2, 3}));
   EXPECT_EQ(s.paper, (Rgb{4, 5, 6}));
+}
+
+TEST(StyleChooser, ChoosesWhatTerminalStyleChoosesWhateverCameBefore) {
+  // 64 colours, 4096 pairs: far more than the chooser keeps, so colours
+  // meet in its slots and push each other out. Each pair is asked in two
+  // rounds, in orders that differ, with and without underline.
+  std::vector<Rgb> colours;
+  for (std::uint8_t r : {0, 128, 192, 255}) {
+    for (std::uint8_t g : {0, 128, 192, 255}) {
+      for (std::uint8_t b : {0, 128, 192, 255}) colours.push_back(Rgb{r, g, b});
+    }
+  }
+  const std::size_t n = colours.size();
+  for (ColourMode mode : {ColourMode::Palette256, ColourMode::Palette16, ColourMode::Palette8,
+                          ColourMode::Direct, ColourMode::Monochrome}) {
+    StyleChooser chooser(mode);
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < n * n; ++i) {
+        const std::size_t pair = round == 0 ? i : (i * 37 + 11) % (n * n);
+        const Rgb ink = colours[pair / n], paper = colours[pair % n];
+        const bool underline = (pair + static_cast<std::size_t>(round)) % 3 == 0;
+        ASSERT_EQ(chooser.style(ink, paper, underline), terminalStyle(mode, ink, paper, underline))
+            << static_cast<int>(mode) << " round " << round << " pair " << pair;
+        // The same colours asked again at once, underlined or not.
+        ASSERT_EQ(chooser.style(ink, paper, !underline), terminalStyle(mode, ink, paper, !underline))
+            << static_cast<int>(mode) << " round " << round << " pair " << pair;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -182,7 +182,12 @@ TEST_F(EditorInTmux, AFailureIsReportedAndEndsAfterAKey) {
   std::string before = file("big.Q");
   startWithName("big");
   ASSERT_TRUE(session->waitForText("QUORLE [47行]:エラー[9]")) << screenText();
+  // The message line and the help topic come from the program's own library
+  // and help file, found from where it lies.
+  ASSERT_TRUE(session->waitForText("問題ファイル（.Q）が 300 行を超えています")) << screenText();
   ASSERT_TRUE(session->waitForText(kPressAnyKey)) << screenText();
+  session->key("F1");
+  ASSERT_TRUE(session->waitForText("1 つの問題集に入るのは 300 問までです")) << screenText();
   EXPECT_FALSE(session->exited());
   session->key("Space");
   ASSERT_TRUE(session->waitForExit());

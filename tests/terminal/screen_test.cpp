@@ -267,6 +267,50 @@ TEST(Screen, PaletteAndMonochromeTerminals) {
   }
 }
 
+TEST(Screen, EveryCellOfAPaletteTerminalGetsItsOwnColour) {
+  // 48 colours of the 256-colour cube, whose indexes meet every 16: papers
+  // and inks of a row each, drawn twice in different places. Each cell's
+  // paper must be its own colour's, however often the strings were made.
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 48; ++i) colours.push_back(paletteColour(ColourMode::Palette256, 16 + i * 4));
+  ScreenRig rig(80, 24, false, ansi(ColourMode::Palette256));
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int y = 0; y < 24; ++y) {
+      std::vector<Cell> row;
+      for (int x = 0; x < 80; ++x) {
+        const std::size_t k = static_cast<std::size_t>(x * 7 + y * 5 + pass * 11);
+        row.push_back(Cell{static_cast<std::uint8_t>('a' + x % 26), colours[(k + 3) % 48],
+                           colours[k % 48]});
+      }
+      rig.grid.draw(y, 0, row);
+    }
+    rig.render();
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 80; ++x) {
+        const std::size_t k = static_cast<std::size_t>(x * 7 + y * 5 + pass * 11);
+        ASSERT_EQ(rig.terminal.paper(y, x), colours[k % 48])
+            << "pass " << pass << ", row " << y << " column " << x;
+      }
+    }
+  }
+}
+
+TEST(Screen, EveryChannelValueOfDirectColourReachesTheTerminal) {
+  ScreenRig rig(80, 24, false, ansi(ColourMode::Direct));
+  auto paperOf = [](int v) {
+    return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v),
+               static_cast<std::uint8_t>(v * 7 % 256)};
+  };
+  for (int v = 0; v < 256; ++v) {
+    rig.grid.draw(v / 80, v % 80, cells("x", kBlack, paperOf(v)));
+  }
+  std::string out = rig.render();
+  for (int v = 0; v < 256; ++v) {
+    ASSERT_EQ(rig.terminal.paper(v / 80, v % 80), paperOf(v)) << "value " << v;
+  }
+  EXPECT_NE(out.find("\x1B[38;2;0;0;0m\x1B[48;2;100;155;188m"), std::string::npos);
+}
+
 TEST(Screen, TheCursorShowsOnlyWhereAsked) {
   Renderer renderer(ansi());
   renderer.resize(80, 24);

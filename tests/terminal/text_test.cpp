@@ -99,6 +99,30 @@ TEST(CellConversion, EveryGlyphOfEverySetIsFreeOfControlBytes) {
   }
 }
 
+TEST(CellConversion, OneConverterKeepsEachCharacterApart) {
+  // Neighbours in every direction of the cache: the first and last lead
+  // and trail bytes, the same trail under other leads, unassigned pairs.
+  const std::vector<std::string> pairs = {
+      "\x81\x40", "\x81\xFC", "\x82\xA0", "\x83\x41", "\x83\xBF", "\x84\x9F",
+      "\x85\x40", "\x87\x40", "\x8A\xBF", "\x9F\xFC", "\xE0\x40", "\xFC\x4B",
+      "\xFC\x40", "\xFC\xFC", "\x82\x40", "\x82\xFC", "\x83\xA0", "\x87\xBF"};
+  for (const char* codeset : {"UTF-8", "EUC-JP"}) {
+    CellTextConverter shared(codeset);
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& cp932 : pairs) {
+        const auto lead = static_cast<std::uint8_t>(cp932[0]);
+        const auto trail = static_cast<std::uint8_t>(cp932[1]);
+        CellTextConverter alone(codeset);
+        const Glyph& expected = alone.pair(lead, trail);
+        const Glyph& got = shared.pair(lead, trail);
+        EXPECT_EQ(std::string(got.text()), std::string(expected.text()))
+            << codeset << " " << testing::PrintToString(cp932) << " round " << round;
+        EXPECT_EQ(got.mayDisagree, expected.mayDisagree);
+      }
+    }
+  }
+}
+
 TEST(CellConversion, SanitisedTextKeepsCharactersAndReplacesControls) {
   CellTextConverter text("UTF-8");
   std::string cp932 = utf8ToCp932("題名") + "\x1B]0;x\x07" + "\x81";
@@ -143,6 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"FirstBytesOnly", "UTF-8", "\xE3\x81", S::Incomplete, 0, ""},
         InputCase{"NotUtf8", "UTF-8", "\xFF" "a", S::Invalid, 1, ""},
         InputCase{"BrokenSequence", "UTF-8", "\xE3" "a", S::Invalid, 1, ""},
+        // Forms that are no Unicode character: a surrogate, beyond U+10FFFF,
+        // the old five- and six-byte forms.
+        InputCase{"Surrogate", "UTF-8", "\xED\xA0\x80", S::Invalid, 1, ""},
+        InputCase{"BeyondUnicode", "UTF-8", "\xF4\x90\x80\x80", S::Invalid, 1, ""},
+        InputCase{"FiveByteForm", "UTF-8", "\xF8\x88\x80\x80\x80", S::Invalid, 1, ""},
+        InputCase{"SixByteForm", "UTF-8", "\xFC\x84\x80\x80\x80\x80", S::Invalid, 1, ""},
+        InputCase{"FiveByteFormCut", "UTF-8", "\xF8\x88\x80", S::Incomplete, 0, ""},
         InputCase{"EmojiCp932Lacks", "UTF-8", "\xF0\x9F\x98\x80", S::Unmappable, 4, ""},
         InputCase{"AccentedLetterCp932Lacks", "UTF-8", "é", S::Unmappable, 2, ""},
         InputCase{"C1ControlIsNoCharacter", "UTF-8", "\xC2\x85", S::Unmappable, 2, ""},

@@ -79,10 +79,17 @@ class ViewRig {
     terminal->feed(out);
   }
 
-  // The window's flush: returns what was sent.
+  // The window's render as it waits: returns what was sent.
   std::string render() {
     std::string out;
     view.render(out);
+    terminal->feed(out);
+    return out;
+  }
+  // The window's flush.
+  std::string flush() {
+    std::string out;
+    view.flush(out);
     terminal->feed(out);
     return out;
   }
@@ -249,6 +256,69 @@ TEST(ViewShownPart, TheCaretIsShownWhereItIsOnTheTerminal) {
   rig.view.setCaret(false, 70, 20);
   rig.render();
   EXPECT_FALSE(rig.terminal->cursorShown());
+}
+
+// A key typed at a prompt is drawn and flushed, then the caret moves on and
+// the window waits: what is sent at each step, and where the cursor is.
+struct EchoCase {
+  const char* name;
+  int column;  // where the key's cell is drawn (the caret stands at 11)
+  bool caretAfterFlush;  // the caret is still shown when the flush comes
+  std::string flushed, rendered;
+  std::pair<int, int> cursorAfterFlush;  // (column, row); shown iff caretAfterFlush
+};
+
+std::ostream& operator<<(std::ostream& os, const EchoCase& c) { return os << c.name; }
+
+class ViewEcho : public testing::TestWithParam<EchoCase> {};
+
+TEST_P(ViewEcho, AKeyAtTheCursorIsItsOwnByteAndTheCursorIsHiddenOnlyToMove) {
+  const EchoCase& c = GetParam();
+  ViewRig rig;
+  rig.view.clear(kWhite);
+  rig.render();
+  rig.view.drawCells(10, 0, cells(utf8ToCp932("ファイル名=")));
+  rig.view.setCaret(true, 11, 10);
+  rig.render();
+  ASSERT_EQ(rig.terminal->cursor(), std::make_pair(11, 10));
+
+  rig.view.drawCells(10, c.column, cells("a"));
+  if (!c.caretAfterFlush) rig.view.setCaret(false, 11, 10);
+  EXPECT_EQ(rig.flush(), c.flushed);
+  EXPECT_EQ(rig.terminal->cursorShown(), c.caretAfterFlush);
+  EXPECT_EQ(rig.terminal->cursor(), c.cursorAfterFlush);
+
+  rig.view.setCaret(c.caretAfterFlush, c.column + 1, 10);
+  EXPECT_EQ(rig.render(), c.rendered);
+  EXPECT_EQ(rig.terminal->cursorShown(), c.caretAfterFlush);
+  if (c.caretAfterFlush) {
+    EXPECT_EQ(rig.terminal->cursor(), std::make_pair(c.column + 1, 10));
+  }
+  EXPECT_TRUE(rig.shows("ファイル名="));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ViewEcho,
+    testing::Values(
+        // Written where the cursor stands, which moves on with it to where
+        // the caret goes next.
+        EchoCase{"AtTheCaret", 11, true, "a", "", {12, 10}},
+        // Drawn elsewhere: hidden to move there, then shown at the caret.
+        EchoCase{"ElsewhereOnTheRow", 30, true, "\x1B[?25l\x1B[11;31Ha\x1B[11;12H\x1B[?25h",
+                 "\x1B[11;32H", {11, 10}},
+        // The caret went away meanwhile: hidden at once.
+        EchoCase{"CaretHidden", 11, false, "a\x1B[?25l", "", {12, 10}}),
+    [](const testing::TestParamInfo<EchoCase>& info) { return std::string(info.param.name); });
+
+TEST(ViewEcho, AFlushWithNothingDrawnPlacesTheCaret) {
+  ViewRig rig;
+  rig.view.drawCells(10, 0, cells("name="));
+  rig.view.setCaret(true, 5, 10);
+  rig.render();
+  rig.view.setCaret(true, 20, 12);
+  EXPECT_EQ(rig.flush(), "\x1B[13;21H");
+  EXPECT_TRUE(rig.terminal->cursorShown());
+  EXPECT_EQ(rig.terminal->cursor(), std::make_pair(20, 12));
 }
 
 TEST(ViewShownPart, BeyondTheGridALargerTerminalShowsThePaperOfTheLastClear) {
