@@ -1,9 +1,14 @@
 // quorle: the program's start. Without arguments it makes the terminal
 // window, the console and the run state, wires them together, runs the
 // editor dialogue and turns its end into the exit status; with arguments it
-// runs the command-line tools.
+// hands over to the command-line tools' program (quorle-tools), found by its
+// full path beside the program's own files.
 
 #include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +31,6 @@
 #include "runtime/message_library.h"
 #include "runtime/run_state.h"
 #include "store/question_file.h"
-#include "tools/tools.h"
 
 #ifndef QUORLE_VERSION
 #define QUORLE_VERSION "unknown"
@@ -113,6 +117,24 @@ class HelpBesideProgram final : public quorle::HelpSource {
   std::optional<quorle::HelpFile> file_;
 };
 
+// quorle with arguments: the tools' program in its place, with the same
+// arguments. It is looked for where the message library lies (the installed
+// library folder, the build tree's messages/ folder), by full path only.
+int runTools(char** argv) {
+  const std::optional<std::string> exe = quorle::executableFile();
+  if (exe) {
+    for (const auto& path : quorle::libraryFileCandidates(*exe, "quorle-tools")) {
+      ::execv(path.c_str(), argv);
+      if (errno != ENOENT) {
+        std::fprintf(stderr, "quorle: cannot run %s: %s\n", path.c_str(), std::strerror(errno));
+        return kExitUsage;
+      }
+    }
+  }
+  std::fprintf(stderr, "quorle: the command-line tools (quorle-tools) are not installed beside it\n");
+  return kExitUsage;
+}
+
 int runEditor(const std::string& name) {
   std::optional<quorle::platform::TerminalWindow> window;
   try {
@@ -149,14 +171,7 @@ int main(int argc, char** argv) {
 
   // With arguments: --help, --version or one of the command-line tools,
   // which need no terminal.
-  if (argc > 1) {
-    try {
-      return quorle::tools::runCommandLine(argc, argv, QUORLE_VERSION);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "quorle: internal error: %s\n", e.what());
-      return kExitInternal;
-    }
-  }
+  if (argc > 1) return runTools(argv);
 
   // Everything the run made is gone (the terminal given back) before a
   // fault of the program itself is told on the standard error.

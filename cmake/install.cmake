@@ -1,38 +1,38 @@
 # Installation: `cmake --install <build> [--prefix <dir>]` puts
 #   <bindir>/quorle
+#   <libdir>/quorle/quorle-tools            (run by quorle with arguments)
 #   <libdir>/quorle/libquorle-messages.so
 #   <datadir>/quorle/quorle-help.txt
 #   <mandir>/man1/quorle.1
 #   <localedir>/ja/LC_MESSAGES/quorle.mo
 #   <datadir>/bash-completion/completions/quorle
-# under the prefix. The installed program finds its library and help file
-# from its own location, so the folders are compiled in relative to the
-# folder of the executable, and an install under another prefix still works.
+# under the prefix. The installed programs find their files from their own
+# location, so the folders are compiled in relative to the folder of each
+# executable, and an install under another prefix still works.
 
 include(${CMAKE_CURRENT_LIST_DIR}/install_dirs.cmake)
 
-# Relative paths are taken as relative to a common root, so the result holds
-# for any prefix; absolute install dirs are used as given.
-function(quorle_path_from_bindir out dir)
+# The path from one install directory to another. Relative paths are taken
+# as relative to a common root, so the result holds for any prefix; absolute
+# install dirs are used as given.
+function(quorle_path_between out from to)
   set(root /quorle-prefix)
-  foreach(d bin target)
-    if(d STREQUAL bin)
-      set(p ${CMAKE_INSTALL_BINDIR})
-    else()
-      set(p ${dir})
-    endif()
+  foreach(d from to)
+    set(p ${${d}})
     if(NOT IS_ABSOLUTE "${p}")
       set(p ${root}/${p})
     endif()
     set(${d}_path ${p})
   endforeach()
-  file(RELATIVE_PATH rel ${bin_path} ${target_path})
+  file(RELATIVE_PATH rel ${from_path} ${to_path})
   set(${out} ${rel} PARENT_SCOPE)
 endfunction()
 
-quorle_path_from_bindir(quorle_libdir_from_bindir ${QUORLE_INSTALL_LIBDIR})
-quorle_path_from_bindir(quorle_datadir_from_bindir ${QUORLE_INSTALL_DATADIR})
-quorle_path_from_bindir(quorle_localedir_from_bindir ${CMAKE_INSTALL_LOCALEDIR})
+quorle_path_between(quorle_libdir_from_bindir ${CMAKE_INSTALL_BINDIR} ${QUORLE_INSTALL_LIBDIR})
+quorle_path_between(quorle_datadir_from_bindir ${CMAKE_INSTALL_BINDIR} ${QUORLE_INSTALL_DATADIR})
+# The tools' program lies in the library folder; its catalogues, from there.
+quorle_path_between(quorle_localedir_from_toolsdir ${QUORLE_INSTALL_LIBDIR}
+                    ${CMAKE_INSTALL_LOCALEDIR})
 
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/runtime/message_library.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/runtime
@@ -42,10 +42,11 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/console/help_file.cpp
   APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_DATADIR_FROM_BINDIR=\"${quorle_datadir_from_bindir}\"")
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/tools/i18n.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/tools
-  APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_LOCALEDIR_FROM_BINDIR=\"${quorle_localedir_from_bindir}\"")
+  APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_LOCALEDIR_FROM_TOOLSDIR=\"${quorle_localedir_from_toolsdir}\"")
 
 if(TARGET quorle)
   install(TARGETS quorle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS quorle-tools RUNTIME DESTINATION ${QUORLE_INSTALL_LIBDIR})
 endif()
 if(TARGET quorle_messages)
   install(TARGETS quorle_messages LIBRARY DESTINATION ${QUORLE_INSTALL_LIBDIR})

@@ -73,8 +73,13 @@ std::vector<std::filesystem::path> companionFileCandidates(const std::filesystem
 MessageLibrary::MessageLibrary(std::vector<std::filesystem::path> candidates)
     : candidates_(std::move(candidates)) {}
 
+std::vector<std::filesystem::path> libraryFileCandidates(const std::filesystem::path& exe,
+                                                         std::string_view fileName) {
+  return companionFileCandidates(exe, QUORLE_LIBDIR_FROM_BINDIR, fileName);
+}
+
 std::vector<std::filesystem::path> MessageLibrary::candidatesFor(const std::filesystem::path& exe) {
-  return companionFileCandidates(exe, QUORLE_LIBDIR_FROM_BINDIR, kFileName);
+  return libraryFileCandidates(exe, kFileName);
 }
 
 MessageLibrary MessageLibrary::forThisProgram() {

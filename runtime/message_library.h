@@ -44,6 +44,12 @@ std::vector<std::filesystem::path> companionFileCandidates(const std::filesystem
                                                            const std::filesystem::path& installedDir,
                                                            std::string_view fileName);
 
+// Where a file of the program's own that lies in its library folder (the
+// message library, the tools' program) is looked for, for an executable at
+// `exe`: companionFileCandidates with the installed library folder.
+std::vector<std::filesystem::path> libraryFileCandidates(const std::filesystem::path& exe,
+                                                         std::string_view fileName);
+
 class MessageLibrary final : public MessageSource {
  public:
   static constexpr std::string_view kFileName = "libquorle-messages.so";

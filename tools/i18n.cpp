@@ -9,10 +9,11 @@
 
 #include "runtime/message_library.h"
 
-// The installed catalogues' folder, seen from the folder of the executable;
-// the build sets it from its install directories.
-#ifndef QUORLE_LOCALEDIR_FROM_BINDIR
-#define QUORLE_LOCALEDIR_FROM_BINDIR "../share/locale"
+// The installed catalogues' folder, seen from the folder of the tools'
+// program (in the library folder); the build sets it from its install
+// directories.
+#ifndef QUORLE_LOCALEDIR_FROM_TOOLSDIR
+#define QUORLE_LOCALEDIR_FROM_TOOLSDIR "../../share/locale"
 #endif
 
 namespace quorle::tools {
@@ -31,7 +32,7 @@ void setUpMessages() {
   const auto exe = executablePath();
   if (exe) {
     // The installed layout first, then the build tree (its messages/ folder).
-    const auto candidates = companionFileCandidates(*exe, QUORLE_LOCALEDIR_FROM_BINDIR, kProbe);
+    const auto candidates = companionFileCandidates(*exe, QUORLE_LOCALEDIR_FROM_TOOLSDIR, kProbe);
     for (const auto& candidate : candidates) {
       std::error_code ignored;
       if (!std::filesystem::is_regular_file(candidate, ignored)) continue;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/tools/program_run.h"
 #include "tests/tools/tools_test_util.h"
 
@@ -73,6 +75,21 @@ TEST_F(Program, SaysWhichArgumentItDoesNotTake) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
   EXPECT_TRUE(familyFiles(dir.file("quiz")).empty());  // nothing made
+}
+
+// The tools are a program of their own beside quorle's files: a quorle
+// copied elsewhere alone says they are missing, and runs nothing else.
+TEST_F(Program, WithoutItsToolsBesideItSaysSo) {
+  TempDir alone;
+  const std::string copy = alone.file("bin/quorle");
+  std::filesystem::create_directories(alone.file("bin"));
+  std::filesystem::copy_file(QUORLE_PROGRAM, copy);
+  const test::ProgramRun r = runProgram(copy, {"--version"}, dir.path(), kUtf8);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("quorle: the command-line tools (quorle-tools) are not installed"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(Program, HelpListsTheToolsAndEachExplainsItself) {
