@@ -40,43 +40,54 @@ std::string FamilyReplacement::directory() const {
   return names_.directory().empty() ? std::string(".") : names_.directory();
 }
 
-void FamilyReplacement::check(const std::string& name, const std::string& fullPath,
-                              std::string_view typed) {
+void FamilyReplacement::check(const std::string& name, std::string_view typed) {
   std::erase_if(checked_, [&](const OldFile& old) { return old.name == name; });
+  if (stage_ == Stage::Idle) checkedDirectory_.clear();
   OldFile old;
   old.name = name;
-  old.fullPath = fullPath;
   old.typed = std::string(typed);
   checked_.reserve(checked_.size() + 1);
+  // The file the name holds (itself, should it be a link) and the one it
+  // leads to: none is 63 before anything else is asked.
+  struct stat own;
+  if (fs_.lstat(name, &own) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  struct stat info = own;
+  if (S_ISLNK(own.st_mode) && fs_.stat(name, &info) != 0)
+    raiseError(errorNumberFor(errno, FileAction::Remove), typed);
   // The name can be given to another file only when its directory is
   // writable, and (in a sticky directory) when we own the file or the
-  // directory.
+  // directory. The eight names share one directory: it is looked at once.
   const std::string dir = directoryOf(name);
-  if (fs_.access(dir, W_OK | X_OK) != 0)
-    raiseError(errorNumberFor(errno, FileAction::Remove), typed);
-  struct stat info;
-  if (fs_.stat(name, &info) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
-  if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied, typed);
-  struct stat dirInfo;
-  const uid_t me = fs_.effectiveUid();
-  if (fs_.stat(dir, &dirInfo) == 0 && (dirInfo.st_mode & S_ISVTX) != 0 && me != 0 &&
-      info.st_uid != me && dirInfo.st_uid != me)
-    raiseError(kErrorAccessDenied, typed);
-  // The new file gets this one's permissions: one we may not write (or not
-  // read) now would be one the next load cannot open.
-  if (fs_.access(name, W_OK) != 0) {
-    if (errno == EACCES || errno == EPERM)
-      raiseError(kErrorAccessDenied, typed, FailureCause::ReadOnly);
-    raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  if (dir != checkedDirectory_) {
+    if (fs_.access(dir, W_OK | X_OK) != 0)
+      raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+    struct stat dirInfo;
+    directorySticky_ = fs_.stat(dir, &dirInfo) == 0 && (dirInfo.st_mode & S_ISVTX) != 0;
+    directoryOwner_ = directorySticky_ ? dirInfo.st_uid : 0;
+    checkedDirectory_ = dir;
   }
-  if (fs_.access(name, R_OK) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied, typed);
+  if (directorySticky_) {
+    const uid_t me = fs_.effectiveUid();
+    if (me != 0 && info.st_uid != me && directoryOwner_ != me)
+      raiseError(kErrorAccessDenied, typed);
+  }
+  // The new file gets this one's permissions: one we may not write (or not
+  // read) now would be one the next load cannot open. Both are asked at
+  // once, and one by one only to tell which it is.
+  if (fs_.access(name, R_OK | W_OK) != 0) {
+    if (fs_.access(name, W_OK) != 0) {
+      if (errno == EACCES || errno == EPERM)
+        raiseError(kErrorAccessDenied, typed, FailureCause::ReadOnly);
+      raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+    }
+    if (fs_.access(name, R_OK) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  }
   // Another quorle appending to it keeps it; one reading it does not.
   checkFreeForRemoval(fs_, name, info, false, typed);
   old.mode = info.st_mode & 07777;
   old.owner = info.st_uid;
   old.group = info.st_gid;
-  struct stat own;
-  if (fs_.lstat(name, &own) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
   old.device = own.st_dev;
   old.inode = own.st_ino;
   old.size = own.st_size;
@@ -84,9 +95,7 @@ void FamilyReplacement::check(const std::string& name, const std::string& fullPa
   if (stage_ == Stage::Idle) stage_ = Stage::Preparing;
 }
 
-FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, int number,
-                                                     std::string_view typed) {
-  const auto [dir, base] = splitName(name);
+int FamilyReplacement::create(const std::string& name, int number, std::string_view typed) {
   // The hidden names of the set held (a save's), or of the first file
   // created (a file replaced on its own).
   if (!names_.valid()) {
@@ -94,15 +103,6 @@ FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, in
     names_ = heldSet_ ? hold_.saveNames() : SaveNames::forQuestionFile(name);
   }
   const OldFile* old = checked(name);
-  NewFile made{-1, {}};
-  if (old) {
-    made.fullPath = old->fullPath;
-  } else {
-    made.fullPath =
-        resolvePath(fs_, dir.empty() ? std::string(".") : dir, FileAction::Create, typed);
-    if (made.fullPath.back() != '/') made.fullPath += '/';
-    made.fullPath += base;
-  }
   Created file;
   file.number = number;
   file.target = name;
@@ -130,7 +130,7 @@ FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, in
     if (takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK) != 0) { /* a name nobody knows */ }
   }
   file.fd = fd.release();
-  made.fd = file.fd;
+  const int made = file.fd;
   // In file-number order; room was made above.
   const auto at = std::find_if(created_.begin(), created_.end(),
                                [number](const Created& c) { return c.number > number; });
@@ -220,8 +220,11 @@ void FamilyReplacement::record() {
     entry.temporary = splitName(file->temporary).second;
     entry.newInode = file->inode;
     entry.newSize = file->size;
-    struct stat info;
-    if (fs_.lstat(file->target, &info) == 0) {
+    // The old file as it was checked (a name not checked: as it is now).
+    if (const OldFile* old = checked(file->target)) {
+      entry.oldInode = old->inode;
+      entry.oldSize = old->size;
+    } else if (struct stat info; fs_.lstat(file->target, &info) == 0) {
       entry.oldInode = info.st_ino;
       entry.oldSize = info.st_size;
     }

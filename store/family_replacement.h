@@ -110,23 +110,21 @@ class FamilyReplacement {
   FamilyReplacement(const FamilyReplacement&) = delete;
   FamilyReplacement& operator=(const FamilyReplacement&) = delete;
 
-  // Checks that the old file under the name (as on disk; fullPath is where
-  // it resolves to; typed is the name as typed) can be replaced, and that
-  // the set could be loaded again afterwards: its directory writable, a
-  // regular file, ours or the directory's in a sticky directory, one we may
-  // read and write (75 with FailureCause::ReadOnly when we may not write it),
-  // not open for appending in another quorle; 75 otherwise, or the error of
-  // the refusal. A name checked already is checked anew.
-  void check(const std::string& name, const std::string& fullPath, std::string_view typed);
+  // Checks that the old file under the name (as on disk; typed is the name
+  // as typed) can be replaced, and that the set could be loaded again
+  // afterwards: the file there (63 when there is none), its directory
+  // writable, a regular file, ours or the directory's in a sticky directory,
+  // one we may read and write (75 with FailureCause::ReadOnly when we may not
+  // write it), not open for appending in another quorle; 75 otherwise, or the
+  // error of the refusal. A name checked already is checked anew; the
+  // directory is looked at once per save.
+  void check(const std::string& name, std::string_view typed);
 
   // A new file for the name under the file number, under a hidden name
   // beside it, with the checked old file's owner (where that may be given)
-  // and permissions, or those of any new file for a name not checked.
-  struct NewFile {
-    int fd;                // kept here: closed by commit or abandon
-    std::string fullPath;  // of the file it will replace
-  };
-  NewFile create(const std::string& name, int number, std::string_view typed);
+  // and permissions, or those of any new file for a name not checked. Gives
+  // its descriptor, which stays here: commit or abandon closes it.
+  int create(const std::string& name, int number, std::string_view typed);
 
   // Each new file (their end markers written by the caller) flushed to
   // disk, the record of intent made, the names given, ".Q" last, the
@@ -143,7 +141,6 @@ class FamilyReplacement {
  private:
   struct OldFile {
     std::string name;
-    std::string fullPath;
     std::string typed;
     mode_t mode = 0;
     uid_t owner = 0;
@@ -186,6 +183,11 @@ class FamilyReplacement {
   SaveNames names_;       // the set's hidden names (its key)
   bool heldSet_ = false;  // ... of the set held (a save's, not a file replaced on its own)
   std::vector<OldFile> checked_;
+  // The directory looked at by this save's checks ("" for none yet), and
+  // what was found: sticky, and then its owner.
+  std::string checkedDirectory_;
+  bool directorySticky_ = false;
+  uid_t directoryOwner_ = 0;
   std::vector<Created> created_;       // by file number
   std::vector<Created*> renameOrder_;  // set by commit
   int recordFd_ = -1;

@@ -47,6 +47,10 @@ class QuestionFiles : public FileCloser {
   void openRead(std::string_view name, int number);
   void writeLine(int number, std::string_view text);
   StringValue readLine(int number);
+  // readLine with the line stored in the target at once: charged and
+  // failing as the line's value assigned to it (assignNewText), the line's
+  // bytes copied once. A failure leaves the target as it was.
+  void readLineInto(int number, StringValue& target);
   // The bytes of a file open for reading, as they are, from its reading
   // position to its end (the position moves there): a tool's look at the
   // file under the same open and lock as a load's.
