@@ -152,6 +152,12 @@ void FamilyReplacement::commit() {
 
   try {
     stage_ = Stage::Flushing;
+    // Every file's writing to disk is started before the first is waited
+    // for, so that the disk takes them together. Only a start: a failure
+    // here is left to the fsync below, which waits for the writing and says
+    // whether it reached the disk.
+    for (Created& file : created_)
+      retryOnSignal([&] { return fs_.syncFileRange(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE); });
     for (Created& file : created_) {
       if (retryOnSignal([&] { return fs_.fsync(file.fd); }) != 0)
         raiseError(errorNumberFor(errno, FileAction::Write), file.typed);
