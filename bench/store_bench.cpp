@@ -108,6 +108,7 @@ class NoSyncFileSystem final : public quorle::FileSystem {
   int stat(const std::string& p, struct stat* i) override { return real().stat(p, i); }
   int lstat(const std::string& p, struct stat* i) override { return real().lstat(p, i); }
   int fsync(int) override { return 0; }
+  int syncFileRange(int, off_t, off_t, unsigned int) override { return 0; }
   int fcntl(int fd, int c, struct flock* l) override { return real().fcntl(fd, c, l); }
   int fchmod(int fd, mode_t m) override { return real().fchmod(fd, m); }
   int fchown(int fd, uid_t u, gid_t g) override { return real().fchown(fd, u, g); }
@@ -222,18 +223,22 @@ SetShape largestShape() {
 
 constexpr char kMarker = 0x1A;
 
+// The chunks are those of the store's reads (kReadChunkBytes).
+constexpr off_t kChunk = static_cast<off_t>(quorle::kReadChunkBytes);
+
 struct PlainFile {
   int fd = -1;
   off_t size = 0;
   off_t position = 0;
-  char chunk[256];
+  std::vector<char> chunk = std::vector<char>(quorle::kReadChunkBytes);
   off_t chunkStart = 0;
   ssize_t chunkLength = 0;
 
   bool next(char& byte) {
     if (position >= size) return false;
     if (position < chunkStart || position >= chunkStart + chunkLength) {
-      chunkLength = ::pread(fd, chunk, static_cast<std::size_t>(std::min<off_t>(256, size - position)),
+      chunkLength = ::pread(fd, chunk.data(),
+                            static_cast<std::size_t>(std::min<off_t>(kChunk, size - position)),
                             position);
       if (chunkLength < 0) die("pread");
       chunkStart = position;

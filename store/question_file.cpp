@@ -28,10 +28,7 @@ namespace {
 constexpr int kHighestFileNumber = 255;
 // Names of this many bytes or more are refused.
 constexpr std::size_t kNameLimit = 128;
-// Bytes are taken from the file in chunks of up to this many (or up to the
-// file's size, when that is smaller): the reading rules see the same bytes
-// whatever the size of a chunk, and fewer reads are quicker.
-constexpr std::size_t kChunkSize = 256;
+constexpr std::size_t kChunkSize = kReadChunkBytes;
 // The longest line is one byte shorter than the buffer it is collected in.
 constexpr std::size_t kLineBufferSize = 32769;
 constexpr std::size_t kLongestLine = kLineBufferSize - 2;
@@ -85,6 +82,9 @@ struct OpenFile {
   ino_t inode = 0;
   std::int64_t size = 0;
   std::int64_t position = 0;
+  // Open for appending, the file ended in the end marker, and nothing has
+  // been written since: the marker is in place already.
+  bool markerInPlace = false;
   // The chunk read last: the file's bytes chunkStart to chunkStart +
   // chunkLength, in a buffer of chunkCapacity bytes made at the first read.
   std::unique_ptr<char[]> chunk;
@@ -108,7 +108,9 @@ struct QuestionFiles::State {
   std::array<std::unique_ptr<OpenFile>, kHighestFileNumber + 1> files;
   SetHold hold;
   FamilyReplacement replacement;  // after the hold, which it uses to its end
+  // The line being read, and the one being written (each keeps its room).
   std::string line;
+  std::string written;
 
   // Writes all the bytes at the offset, which moves past what got in even
   // when the rest fails: 0, or an error number.
@@ -347,7 +349,10 @@ void QuestionFiles::openAppend(std::string_view nameView, int number) {
       const ssize_t n = retryOnSignal(
           [&] { return s.fs.pread(fd.fd(), &last, 1, static_cast<off_t>(file->size - 1)); });
       if (n < 0) raiseError(kErrorDeviceIo, nameView);
-      if (n == 1 && last == kEndMarker) --file->size;
+      if (n == 1 && last == kEndMarker) {
+        --file->size;
+        file->markerInPlace = true;
+      }
     }
     file->position = file->size;
     file->name = name;
@@ -384,9 +389,9 @@ void QuestionFiles::writeLine(int number, std::string_view text) {
     OpenFile& file = s.require(number);
     if (!file.append) raiseError(kErrorBadFileMode, file.typed);
     // One write per line: every line written is in the file at once.
-    std::string bytes;
-    bytes.reserve(text.size() + 2);
-    bytes.append(text).append("\r\n");
+    file.markerInPlace = false;
+    std::string& bytes = s.written;
+    bytes.assign(text).append("\r\n");
     const int error = s.writeAll(file.fd, bytes.data(), bytes.size(), file.position);
     file.size = std::max(file.size, file.position);
     if (error) raiseError(error, file.typed);
@@ -487,8 +492,11 @@ void QuestionFiles::closeAll() {
     if (!file) continue;
     // A save's new file is the replacement's to let go of (below).
     if (!file->replacement) {
-      // The end marker; a failure to write it is not reported.
-      if (file->append) s.writeAll(file->fd, &kEndMarker, 1, file->position);
+      // The end marker; a failure to write it is not reported. One found in
+      // place, with nothing written after it, is left as it is: writing it
+      // again would change no byte, only the file's time.
+      if (file->append && !file->markerInPlace)
+        s.writeAll(file->fd, &kEndMarker, 1, file->position);
       s.fs.close(file->fd);
     }
     file.reset();
@@ -539,7 +547,8 @@ void QuestionFiles::closeAndReplace() {
   State& s = *state_;
   for (auto& file : s.files) {
     if (!file || file->replacement) continue;
-    if (file->append) s.writeAll(file->fd, &kEndMarker, 1, file->position);
+    if (file->append && !file->markerInPlace)
+      s.writeAll(file->fd, &kEndMarker, 1, file->position);
     closeAndRemoveQuietly(s.fs, file->fd);
     file.reset();
   }

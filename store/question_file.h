@@ -10,6 +10,7 @@
 // may be read by others too, and a save that would give the set's names new
 // files meanwhile waits a moment for the reading to end.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,11 @@
 namespace quorle {
 
 class FileSystem;  // store/file_system.h: the seam tests use for faults
+
+// A file open for reading is read in chunks of up to this many bytes (fewer
+// when less of the file is left): the reading rules see the same bytes
+// whatever the size of a chunk, and fewer, larger reads are quicker.
+inline constexpr std::size_t kReadChunkBytes = 65536;
 
 class QuestionFiles : public FileCloser {
  public:

@@ -403,17 +403,35 @@ TEST_F(QuestionFileTest, WriteAndReadFaults) {
   EXPECT_EQ(errorOf([&] { files.readLine(1); }), 53);
 }
 
-TEST_F(QuestionFileTest, ReadsInChunksOf256Bytes) {
+// The file is read in chunks of kReadChunkBytes (the last one shorter), and
+// lines run across them: one whose CR ends a chunk and whose LF begins the
+// next, and one cut in two by a chunk's end.
+TEST_F(QuestionFileTest, ReadsInChunksThatLinesRunAcross) {
+  const std::size_t chunk = kReadChunkBytes;
+  std::string bytes;
+  std::vector<std::string> lines;
+  auto add = [&](std::size_t length) {
+    lines.emplace_back(length, static_cast<char>('a' + lines.size() % 26));
+    bytes += lines.back() + "\r\n";
+  };
+  while (bytes.size() + 1002 < chunk - 1) add(1000);
+  add(chunk - 1 - bytes.size());  // its CR the chunk's last byte
+  ASSERT_EQ(bytes.size(), chunk + 1);
+  while (bytes.size() < 2 * chunk + 100) add(1000);
+  ASSERT_NE(bytes.size() % chunk, 0U);
+  bytes += '\x1A';
   const std::string path = dir.file("c.Q");
-  writeBytes(path, std::string(1000, 'a') + "\r\nb\r\n\x1A");
+  writeBytes(path, bytes);
   FaultyFileSystem fs;
   QuestionFiles files(fs);
   files.openRead(path, 1);
   int reads = 0;
   fs.before = [&](Op op, int) { reads += op == Op::Pread; };
-  EXPECT_EQ(files.readLine(1).size(), 1000u);
-  EXPECT_EQ(files.readLine(1).bytes(), "b");
-  EXPECT_EQ(reads, 4);  // 1008 bytes
+  for (const std::string& line : lines) {
+    ASSERT_EQ(files.readLine(1).bytes(), line);
+  }
+  EXPECT_TRUE(files.isAtEnd(1));
+  EXPECT_EQ(reads, static_cast<int>((bytes.size() + chunk - 1) / chunk));
 }
 
 TEST_F(QuestionFileTest, PermissionsAndSpecialFiles) {
