@@ -56,6 +56,7 @@ namespace {
 
 constexpr int kQuestions = 300;
 constexpr char kBaseName[] = "RIDDLES";
+constexpr char kPlainBaseName[] = "PLAIN";
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "store_bench: %s: %s\n", what.c_str(), std::strerror(errno));
@@ -287,10 +288,14 @@ struct PlainSet {
   std::string count;
 
   PlainSet() {
-    for (const quorle::FamilyFile& file : quorle::kFamily) {
-      names[quorle::familyIndex(file)] = std::string(kBaseName) + std::string(file.extension);
-    }
+    rename(kBaseName);
     for (auto& t : tables) t.resize(kQuestions + 1);
+  }
+  // The files it loads and saves from now on: base + extension.
+  void rename(const std::string& base) {
+    for (const quorle::FamilyFile& file : quorle::kFamily) {
+      names[quorle::familyIndex(file)] = base + std::string(file.extension);
+    }
   }
 
   void load() {
@@ -462,6 +467,10 @@ void pairSave(benchmark::State& state, bool sync) {
   PlainSet plain;
   editor.save();
   plain.load();
+  // Each saves over its own files of the save before, as an editor does:
+  // the baseline's under a name of its own.
+  plain.rename(kPlainBaseName);
+  plain.save(sync);
   paired(state, sync ? "save with fsync" : "save without fsync", [&] { editor.save(); },
          [&] { plain.save(sync); });
 }

@@ -83,8 +83,12 @@ void FamilyReplacement::check(const std::string& name, std::string_view typed) {
     }
     if (fs_.access(name, R_OK) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
   }
-  // Another quorle appending to it keeps it; one reading it does not.
-  checkFreeForRemoval(fs_, name, info, false, typed);
+  // Another quorle appending to it keeps it; one reading it does not. The
+  // question file held is looked at through the descriptor that holds it.
+  if (hold_.holds(info.st_dev, info.st_ino))
+    checkOpenFileFreeForRemoval(fs_, hold_.fd(), false, typed);
+  else
+    checkFreeForRemoval(fs_, name, info, false, typed);
   old.mode = info.st_mode & 07777;
   old.owner = info.st_uid;
   old.group = info.st_gid;
@@ -112,18 +116,18 @@ int FamilyReplacement::create(const std::string& name, int number, std::string_v
   int opened = -1;
   for (int attempt = 0; opened < 0; ++attempt) {
     file.temporary = names_.temporary(fs_.randomSuffix());
-    opened = openFile(fs_, file.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    // A replacement is made with the old file's permissions as far as the
+    // umask lets it; the rest, and its owner, it gets at the commit, where
+    // its state is looked at anyway.
+    opened = openFile(fs_, file.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                      old ? old->mode & 0777 : 0600);
     if (opened < 0 && (errno != EEXIST || attempt + 1 == kNameAttempts))
       raiseError(errorNumberFor(errno, FileAction::Create), typed);
   }
   PendingDescriptor fd(fs_, opened, file.temporary);
-  // The new file keeps the old one's owner (where we may give it) and
-  // permissions; a new name gets those of any new file.
-  if (old) {
-    if (fs_.fchown(fd.fd(), old->owner, old->group) != 0) { /* not ours to give */ }
-    if (fs_.fchmod(fd.fd(), old->mode) != 0) { /* the file system keeps none */ }
-  } else {
-    if (fs_.fchmod(fd.fd(), 0666 & ~fs_.fileCreationMask()) != 0) { /* as above */ }
+  // A new name gets the permissions of any new file.
+  if (!old) {
+    if (fs_.fchmod(fd.fd(), 0666 & ~fs_.fileCreationMask()) != 0) { /* the file system keeps none */ }
   }
   // The new question file holds the set as soon as it has the name.
   if (number == kQuestionFile.number && heldSet_ && hold_.fd() >= 0) {
@@ -152,6 +156,25 @@ void FamilyReplacement::commit() {
 
   try {
     stage_ = Stage::Flushing;
+    for (Created& file : created_) {
+      struct stat info;
+      if (fs_.fstat(file.fd, &info) != 0)
+        raiseError(errorNumberFor(errno, FileAction::Write), file.typed);
+      file.device = info.st_dev;
+      file.inode = info.st_ino;
+      file.size = info.st_size;
+      // A replacement keeps the old file's owner (where we may give it) and
+      // permissions.
+      if (const OldFile* old = checked(file.target)) {
+        const bool sameOwner = info.st_uid == old->owner && info.st_gid == old->group;
+        // A change of owner may clear the set-id bits: the mode is given
+        // again after it.
+        const bool chowned = !sameOwner && fs_.fchown(file.fd, old->owner, old->group) == 0;
+        if (chowned || (info.st_mode & 07777) != old->mode) {
+          if (fs_.fchmod(file.fd, old->mode) != 0) { /* the file system keeps none */ }
+        }
+      }
+    }
     // Every file's writing to disk is started before the first is waited
     // for, so that the disk takes them together. Only a start: a failure
     // here is left to the fsync below, which waits for the writing and says
@@ -161,12 +184,6 @@ void FamilyReplacement::commit() {
     for (Created& file : created_) {
       if (retryOnSignal([&] { return fs_.fsync(file.fd); }) != 0)
         raiseError(errorNumberFor(errno, FileAction::Write), file.typed);
-      struct stat info;
-      if (fs_.fstat(file.fd, &info) != 0)
-        raiseError(errorNumberFor(errno, FileAction::Write), file.typed);
-      file.device = info.st_dev;
-      file.inode = info.st_ino;
-      file.size = info.st_size;
     }
     // Only the new question file's descriptor is needed from here on: it
     // holds the set once it has the name.

@@ -627,6 +627,52 @@ TEST_F(QuestionFileTest, ReplacementKeepsPermissionsAndWorksWithoutSwapping) {
   }
 }
 
+// A replacement gets the old file's mode whatever the umask would make of
+// it, and (where we may give it: as root) the old file's owner and group.
+TEST_F(QuestionFileTest, ReplacementKeepsModeAndOwnerWhateverTheUmask) {
+  struct Case {
+    mode_t umask;
+    mode_t mode;
+    bool givenAway;  // owned by another user (only root can make that so)
+  };
+  const std::vector<Case> cases = {
+      {022, 0644, false}, {077, 0644, false}, {077, 0666, false}, {0, 0600, false},
+      {022, 0640, true},  {077, 0604, true},
+  };
+  const bool root = ::geteuid() == 0;
+  const mode_t saved = ::umask(0);
+  for (const Case& c : cases) {
+    if (c.givenAway && !root) continue;
+    SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << " mode " << c.mode
+                                    << (c.givenAway ? " another owner" : ""));
+    const std::string path = dir.file("m.Q");
+    writeBytes(path, "old\r\n\x1A");
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.givenAway) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ::umask(c.umask);
+    {
+      QuestionFiles files;
+      files.checkReplaceable(path);
+      files.openReplacement(path, 1);
+      files.writeLine(1, "new");
+      files.closeAndReplace();
+    }
+    ::umask(0);
+    EXPECT_EQ(readBytes(path), "new\r\n\x1A");
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file, not the old one rewritten
+  }
+  ::umask(saved);
+}
+
 // A new file for a name that has none gets the permissions of any new file:
 // 0666 less the umask.
 TEST_F(QuestionFileTest, ANewNameGetsThePermissionsOfAnyNewFile) {
