@@ -16,8 +16,11 @@
 //   Preparing: checks, creating   the old set; up to eight       removes the hidden files:
 //   and writing the new files     hidden new files, whole or     the old set
 //                                 not
-//   Flushing: the new files to    the same, the new files whole  the same: the old set
-//   disk
+//   Flushing: the new files       the same, the new files whole  the same: the old set
+//   given their owners and
+//   modes, and flushed to disk
+//   (all started, then each
+//   waited for)
 //   Recording, up to the record   the same, and a record of      the same; a record cut
 //   written whole                 intent, empty or cut short     short is no record: the
 //                                                                old set
@@ -86,7 +89,8 @@ class FamilyReplacement {
   enum class Stage {
     Idle,                 // nothing checked, nothing created
     Preparing,            // old files checked, new ones created and written; no name changed
-    Flushing,             // the commit: every new file flushed to disk
+    Flushing,             // the commit: every new file given the old one's owner and mode,
+                          // the writing of all of them to disk started, then each flushed
     Recording,            // readers held off, the record of intent written and flushed
     Renaming,             // the new files take the names one by one, the question file's last
     FlushingDirectories,  // the renames flushed to disk
