@@ -1,8 +1,22 @@
 // Loading and saving a full question set through the real code, beside a
 // baseline in the same binary that does the same reads and writes with plain
 // POSIX calls: the floor that the files' write-through rule sets (every line
-// one write that reaches the file at once; lines read in chunks of 256
-// bytes).
+// one write that reaches the file at once; files read in the store's chunks,
+// kReadChunkBytes).
+//
+// The baseline, exactly:
+//   load: for each of the eight files open (O_RDWR | O_CREAT), fstat, pread
+//         of the last byte, a pwrite of the end marker only when it is not
+//         there, close; then for each open (O_RDONLY) and fstat; the count
+//         line and the questions read by the reading rules, byte by byte
+//         out of chunks of kReadChunkBytes into strings kept from one load
+//         to the next; the eight closed.
+//   save: the eight files unlinked, created (O_CREAT | O_EXCL), one pwrite
+//         per line, the end marker written, each file (flushed with fsync,
+//         in a row, when flushing) closed; when flushing, the directory
+//         opened, flushed and closed.
+// In the paired runs the baseline saves under a name of its own, so that
+// each save replaces its own files of the save before, as an editor's does.
 //
 // The set: 300 questions, each a question text, five choices that begin with
 // the circled digits, and a one-digit answer, Japanese text with some ASCII;
@@ -12,8 +26,9 @@
 //
 // The save of the store always flushes its files to disk before it renames
 // them over the old ones. The benchmark runs it twice: as it is, and over a
-// file system seam whose fsync does nothing, so that what the flushing costs
-// shows apart from the rest. The baseline has the same two forms.
+// file system seam whose fsync (and sync_file_range) does nothing, so that
+// what the flushing costs shows apart from the rest. The baseline has the
+// same two forms.
 //
 // The files go to a fresh directory under $QUORLE_BENCH_DIR (default /tmp);
 // at the end the program prints the ratios of the real code to the baseline.
