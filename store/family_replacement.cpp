@@ -107,6 +107,8 @@ int FamilyReplacement::create(const std::string& name, int number, std::string_v
     names_ = heldSet_ ? hold_.saveNames() : SaveNames::forQuestionFile(name);
   }
   const OldFile* old = checked(name);
+  // Hidden files of the set held are about to be made: the next load looks.
+  if (heldSet_) hold_.untidy();
   Created file;
   file.number = number;
   file.target = name;
@@ -131,7 +133,9 @@ int FamilyReplacement::create(const std::string& name, int number, std::string_v
   }
   // The new question file holds the set as soon as it has the name.
   if (number == kQuestionFile.number && heldSet_ && hold_.fd() >= 0) {
-    if (takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK) != 0) { /* a name nobody knows */ }
+    if (takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK, &file.lockKept) != 0) {
+      /* a name nobody knows */
+    }
   }
   file.fd = fd.release();
   const int made = file.fd;
@@ -216,15 +220,17 @@ void FamilyReplacement::commit() {
   stage_ = Stage::RemovingOld;
   if (question && heldSet_) {
     const int fd = std::exchange(question->fd, -1);
-    retiredHold_ = hold_.takeOver(fd, question->device, question->inode);
+    retiredHold_ = hold_.takeOver(fd, question->device, question->inode, question->lockKept);
     readersHeld_ = false;  // on the retired descriptor
   }
-  removeRecord();
+  bool removedAll = removeRecord();
   if (retiredHold_ >= 0) closeAndRemoveQuietly(fs_, std::exchange(retiredHold_, -1));
   if (readersHeld_ && hold_.fd() >= 0) releaseLock(fs_, hold_.fd(), LockByte::Reader);
   readersHeld_ = false;
   for (Created* file : renameOrder_)
-    if (!file->oldAt.empty()) fs_.unlink(file->oldAt);
+    if (!file->oldAt.empty() && fs_.unlink(file->oldAt) != 0) removedAll = false;
+  // Nothing of the save is left beside the set held.
+  if (heldSet_ && removedAll) hold_.tidied();
   for (Created& file : created_) closeAndRemoveQuietly(fs_, std::exchange(file.fd, -1));
   created_.clear();
   renameOrder_.clear();
@@ -293,12 +299,13 @@ void FamilyReplacement::record() {
   if (const int error = flushDirectory(fs_, directory())) raiseError(error, subject);
 }
 
-void FamilyReplacement::removeRecord() {
-  if (recordFd_ < 0) return;
+bool FamilyReplacement::removeRecord() {
+  if (recordFd_ < 0) return true;
   const int saved = errno;
-  fs_.unlink(names_.intent());
+  const bool removed = fs_.unlink(names_.intent()) == 0;
   closeAndRemoveQuietly(fs_, std::exchange(recordFd_, -1));
   errno = saved;
+  return removed;
 }
 
 void FamilyReplacement::giveName(Created& file) {

@@ -166,6 +166,7 @@ class FamilyReplacement {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
+    bool lockKept = false;  // (the question file) its editor's lock is one the kernel keeps
   };
 
   const OldFile* checked(const std::string& name) const;
@@ -178,7 +179,8 @@ class FamilyReplacement {
   void putBack();
   // Undoes the half-made steps of a name that did not get its new file.
   void undoHalfway(Created& file);
-  void removeRecord();
+  // Whether it is gone (or there was none).
+  bool removeRecord();
   std::string directory() const;
 
   FileSystem& fs_;
