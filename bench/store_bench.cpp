@@ -148,7 +148,8 @@ class NoSyncFileSystem final : public quorle::FileSystem {
   void sleepMilliseconds(int ms) override { real().sleepMilliseconds(ms); }
 
  private:
-  static quorle::FileSystem& real() { return quorle::realFileSystem(); }
+  quorle::FileSystem& real() { return real_; }
+  quorle::FileSystem& real_ = quorle::realFileSystem();
 };
 
 // The dialogue's side of a load or a save: the set in memory, the names,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <utility>
@@ -108,7 +109,8 @@ struct QuestionFiles::State {
   std::array<std::unique_ptr<OpenFile>, kHighestFileNumber + 1> files;
   SetHold hold;
   FamilyReplacement replacement;  // after the hold, which it uses to its end
-  // The line being read, and the one being written (each keeps its room).
+  // The line being read, and the one being written (each keeps its room;
+  // the one written is at the front of `written`).
   std::string line;
   std::string written;
 
@@ -391,8 +393,11 @@ void QuestionFiles::writeLine(int number, std::string_view text) {
     // One write per line: every line written is in the file at once.
     file.markerInPlace = false;
     std::string& bytes = s.written;
-    bytes.assign(text).append("\r\n");
-    const int error = s.writeAll(file.fd, bytes.data(), bytes.size(), file.position);
+    if (bytes.size() < text.size() + 2) bytes.resize(text.size() + 2);
+    std::memcpy(bytes.data(), text.data(), text.size());
+    bytes[text.size()] = '\r';
+    bytes[text.size() + 1] = '\n';
+    const int error = s.writeAll(file.fd, bytes.data(), text.size() + 2, file.position);
     file.size = std::max(file.size, file.position);
     if (error) raiseError(error, file.typed);
   });
