@@ -1,8 +1,22 @@
 // Loading and saving a full question set through the real code, beside a
 // baseline in the same binary that does the same reads and writes with plain
 // POSIX calls: the floor that the files' write-through rule sets (every line
-// one write that reaches the file at once; lines read in chunks of 256
-// bytes).
+// one write that reaches the file at once; files read in the store's chunks,
+// kReadChunkBytes).
+//
+// The baseline, exactly:
+//   load: for each of the eight files open (O_RDWR | O_CREAT), fstat, pread
+//         of the last byte, a pwrite of the end marker only when it is not
+//         there, close; then for each open (O_RDONLY) and fstat; the count
+//         line and the questions read by the reading rules, byte by byte
+//         out of chunks of kReadChunkBytes into strings kept from one load
+//         to the next; the eight closed.
+//   save: the eight files unlinked, created (O_CREAT | O_EXCL), one pwrite
+//         per line, the end marker written, each file (flushed with fsync,
+//         in a row, when flushing) closed; when flushing, the directory
+//         opened, flushed and closed.
+// In the paired runs the baseline saves under a name of its own, so that
+// each save replaces its own files of the save before, as an editor's does.
 //
 // The set: 300 questions, each a question text, five choices that begin with
 // the circled digits, and a one-digit answer, Japanese text with some ASCII;
@@ -12,8 +26,9 @@
 //
 // The save of the store always flushes its files to disk before it renames
 // them over the old ones. The benchmark runs it twice: as it is, and over a
-// file system seam whose fsync does nothing, so that what the flushing costs
-// shows apart from the rest. The baseline has the same two forms.
+// file system seam whose fsync (and sync_file_range) does nothing, so that
+// what the flushing costs shows apart from the rest. The baseline has the
+// same two forms.
 //
 // The files go to a fresh directory under $QUORLE_BENCH_DIR (default /tmp);
 // at the end the program prints the ratios of the real code to the baseline.
@@ -56,6 +71,7 @@ namespace {
 
 constexpr int kQuestions = 300;
 constexpr char kBaseName[] = "RIDDLES";
+constexpr char kPlainBaseName[] = "PLAIN";
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "store_bench: %s: %s\n", what.c_str(), std::strerror(errno));
@@ -108,6 +124,7 @@ class NoSyncFileSystem final : public quorle::FileSystem {
   int stat(const std::string& p, struct stat* i) override { return real().stat(p, i); }
   int lstat(const std::string& p, struct stat* i) override { return real().lstat(p, i); }
   int fsync(int) override { return 0; }
+  int syncFileRange(int, off_t, off_t, unsigned int) override { return 0; }
   int fcntl(int fd, int c, struct flock* l) override { return real().fcntl(fd, c, l); }
   int fchmod(int fd, mode_t m) override { return real().fchmod(fd, m); }
   int fchown(int fd, uid_t u, gid_t g) override { return real().fchown(fd, u, g); }
@@ -131,7 +148,8 @@ class NoSyncFileSystem final : public quorle::FileSystem {
   void sleepMilliseconds(int ms) override { real().sleepMilliseconds(ms); }
 
  private:
-  static quorle::FileSystem& real() { return quorle::realFileSystem(); }
+  quorle::FileSystem& real() { return real_; }
+  quorle::FileSystem& real_ = quorle::realFileSystem();
 };
 
 // The dialogue's side of a load or a save: the set in memory, the names,
@@ -222,18 +240,22 @@ SetShape largestShape() {
 
 constexpr char kMarker = 0x1A;
 
+// The chunks are those of the store's reads (kReadChunkBytes).
+constexpr off_t kChunk = static_cast<off_t>(quorle::kReadChunkBytes);
+
 struct PlainFile {
   int fd = -1;
   off_t size = 0;
   off_t position = 0;
-  char chunk[256];
+  std::vector<char> chunk = std::vector<char>(quorle::kReadChunkBytes);
   off_t chunkStart = 0;
   ssize_t chunkLength = 0;
 
   bool next(char& byte) {
     if (position >= size) return false;
     if (position < chunkStart || position >= chunkStart + chunkLength) {
-      chunkLength = ::pread(fd, chunk, static_cast<std::size_t>(std::min<off_t>(256, size - position)),
+      chunkLength = ::pread(fd, chunk.data(),
+                            static_cast<std::size_t>(std::min<off_t>(kChunk, size - position)),
                             position);
       if (chunkLength < 0) die("pread");
       chunkStart = position;
@@ -282,10 +304,14 @@ struct PlainSet {
   std::string count;
 
   PlainSet() {
-    for (const quorle::FamilyFile& file : quorle::kFamily) {
-      names[quorle::familyIndex(file)] = std::string(kBaseName) + std::string(file.extension);
-    }
+    rename(kBaseName);
     for (auto& t : tables) t.resize(kQuestions + 1);
+  }
+  // The files it loads and saves from now on: base + extension.
+  void rename(const std::string& base) {
+    for (const quorle::FamilyFile& file : quorle::kFamily) {
+      names[quorle::familyIndex(file)] = base + std::string(file.extension);
+    }
   }
 
   void load() {
@@ -457,6 +483,10 @@ void pairSave(benchmark::State& state, bool sync) {
   PlainSet plain;
   editor.save();
   plain.load();
+  // Each saves over its own files of the save before, as an editor does:
+  // the baseline's under a name of its own.
+  plain.rename(kPlainBaseName);
+  plain.save(sync);
   paired(state, sync ? "save with fsync" : "save without fsync", [&] { editor.save(); },
          [&] { plain.save(sync); });
 }

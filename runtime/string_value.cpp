@@ -171,4 +171,31 @@ void assignText(StringValue& target, StringValue&& source) {
   source.space_ = nullptr;
 }
 
+void assignNewText(StringValue& target, std::string_view bytes) {
+  if (bytes.size() > StringValue::kMaxLength) raiseError(kErrorStringTooLong);
+  if (bytes.empty()) {
+    target = StringValue();
+    return;
+  }
+  // The room first: if it cannot be had, nothing has been charged (the
+  // target's value stays as it is in a larger buffer).
+  try {
+    target.bytes_.reserve(bytes.size());
+  } catch (const std::bad_alloc&) {
+    raiseError(kErrorOutOfMemory);
+  }
+  StringSpace& space = StringSpace::active();
+  space.allocate(bytes.size());  // the new value
+  try {
+    space.allocate(bytes.size());  // its copy, while the new value still counts
+  } catch (...) {
+    space.release(bytes.size());
+    throw;
+  }
+  space.release(bytes.size());  // the new value, used up
+  if (target.space_ != nullptr) target.space_->release(target.bytes_.size());
+  target.bytes_.assign(bytes.data(), bytes.size());
+  target.space_ = &space;
+}
+
 }  // namespace quorle

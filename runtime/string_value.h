@@ -93,6 +93,7 @@ class StringValue {
 
  private:
   friend void assignText(StringValue& target, StringValue&& source);
+  friend void assignNewText(StringValue& target, std::string_view bytes);
 
   std::string bytes_;
   StringSpace* space_ = nullptr;  // where a non-empty value is charged
@@ -117,5 +118,13 @@ void assignText(StringValue& target, std::string_view source);
 // a formed name) goes through here, never through a move assignment, which
 // hands the charge over and so charges less than the copy.
 void assignText(StringValue& target, StringValue&& source);
+// assignText(target, StringValue(bytes)): a new value of the bytes (a line
+// just read) stored at once. The space is charged and the failures come
+// exactly as for those two steps (15, 7, then 82 for the new value and 82
+// for its copy, the target unchanged by any of them; then the new value and
+// the target's old value orphaned), but the bytes are copied only once,
+// into the target's own buffer, which keeps its room for the next value.
+// The bytes must not be the target's own.
+void assignNewText(StringValue& target, std::string_view bytes);
 
 }  // namespace quorle

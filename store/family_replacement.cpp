@@ -40,43 +40,58 @@ std::string FamilyReplacement::directory() const {
   return names_.directory().empty() ? std::string(".") : names_.directory();
 }
 
-void FamilyReplacement::check(const std::string& name, const std::string& fullPath,
-                              std::string_view typed) {
+void FamilyReplacement::check(const std::string& name, std::string_view typed) {
   std::erase_if(checked_, [&](const OldFile& old) { return old.name == name; });
+  if (stage_ == Stage::Idle) checkedDirectory_.clear();
   OldFile old;
   old.name = name;
-  old.fullPath = fullPath;
   old.typed = std::string(typed);
   checked_.reserve(checked_.size() + 1);
+  // The file the name holds (itself, should it be a link) and the one it
+  // leads to: none is 63 before anything else is asked.
+  struct stat own;
+  if (fs_.lstat(name, &own) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  struct stat info = own;
+  if (S_ISLNK(own.st_mode) && fs_.stat(name, &info) != 0)
+    raiseError(errorNumberFor(errno, FileAction::Remove), typed);
   // The name can be given to another file only when its directory is
   // writable, and (in a sticky directory) when we own the file or the
-  // directory.
+  // directory. The eight names share one directory: it is looked at once.
   const std::string dir = directoryOf(name);
-  if (fs_.access(dir, W_OK | X_OK) != 0)
-    raiseError(errorNumberFor(errno, FileAction::Remove), typed);
-  struct stat info;
-  if (fs_.stat(name, &info) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
-  if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied, typed);
-  struct stat dirInfo;
-  const uid_t me = fs_.effectiveUid();
-  if (fs_.stat(dir, &dirInfo) == 0 && (dirInfo.st_mode & S_ISVTX) != 0 && me != 0 &&
-      info.st_uid != me && dirInfo.st_uid != me)
-    raiseError(kErrorAccessDenied, typed);
-  // The new file gets this one's permissions: one we may not write (or not
-  // read) now would be one the next load cannot open.
-  if (fs_.access(name, W_OK) != 0) {
-    if (errno == EACCES || errno == EPERM)
-      raiseError(kErrorAccessDenied, typed, FailureCause::ReadOnly);
-    raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  if (dir != checkedDirectory_) {
+    if (fs_.access(dir, W_OK | X_OK) != 0)
+      raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+    struct stat dirInfo;
+    directorySticky_ = fs_.stat(dir, &dirInfo) == 0 && (dirInfo.st_mode & S_ISVTX) != 0;
+    directoryOwner_ = directorySticky_ ? dirInfo.st_uid : 0;
+    checkedDirectory_ = dir;
   }
-  if (fs_.access(name, R_OK) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
-  // Another quorle appending to it keeps it; one reading it does not.
-  checkFreeForRemoval(fs_, name, info, false, typed);
+  if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied, typed);
+  if (directorySticky_) {
+    const uid_t me = fs_.effectiveUid();
+    if (me != 0 && info.st_uid != me && directoryOwner_ != me)
+      raiseError(kErrorAccessDenied, typed);
+  }
+  // The new file gets this one's permissions: one we may not write (or not
+  // read) now would be one the next load cannot open. Both are asked at
+  // once, and one by one only to tell which it is.
+  if (fs_.access(name, R_OK | W_OK) != 0) {
+    if (fs_.access(name, W_OK) != 0) {
+      if (errno == EACCES || errno == EPERM)
+        raiseError(kErrorAccessDenied, typed, FailureCause::ReadOnly);
+      raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+    }
+    if (fs_.access(name, R_OK) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
+  }
+  // Another quorle appending to it keeps it; one reading it does not. The
+  // question file held is looked at through the descriptor that holds it.
+  if (hold_.holds(info.st_dev, info.st_ino))
+    checkOpenFileFreeForRemoval(fs_, hold_.fd(), false, typed);
+  else
+    checkFreeForRemoval(fs_, name, info, false, typed);
   old.mode = info.st_mode & 07777;
   old.owner = info.st_uid;
   old.group = info.st_gid;
-  struct stat own;
-  if (fs_.lstat(name, &own) != 0) raiseError(errorNumberFor(errno, FileAction::Remove), typed);
   old.device = own.st_dev;
   old.inode = own.st_ino;
   old.size = own.st_size;
@@ -84,9 +99,7 @@ void FamilyReplacement::check(const std::string& name, const std::string& fullPa
   if (stage_ == Stage::Idle) stage_ = Stage::Preparing;
 }
 
-FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, int number,
-                                                     std::string_view typed) {
-  const auto [dir, base] = splitName(name);
+int FamilyReplacement::create(const std::string& name, int number, std::string_view typed) {
   // The hidden names of the set held (a save's), or of the first file
   // created (a file replaced on its own).
   if (!names_.valid()) {
@@ -94,15 +107,8 @@ FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, in
     names_ = heldSet_ ? hold_.saveNames() : SaveNames::forQuestionFile(name);
   }
   const OldFile* old = checked(name);
-  NewFile made{-1, {}};
-  if (old) {
-    made.fullPath = old->fullPath;
-  } else {
-    made.fullPath =
-        resolvePath(fs_, dir.empty() ? std::string(".") : dir, FileAction::Create, typed);
-    if (made.fullPath.back() != '/') made.fullPath += '/';
-    made.fullPath += base;
-  }
+  // Hidden files of the set held are about to be made: the next load looks.
+  if (heldSet_) hold_.untidy();
   Created file;
   file.number = number;
   file.target = name;
@@ -112,25 +118,27 @@ FamilyReplacement::NewFile FamilyReplacement::create(const std::string& name, in
   int opened = -1;
   for (int attempt = 0; opened < 0; ++attempt) {
     file.temporary = names_.temporary(fs_.randomSuffix());
-    opened = openFile(fs_, file.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    // A replacement is made with the old file's permissions as far as the
+    // umask lets it; the rest, and its owner, it gets at the commit, where
+    // its state is looked at anyway.
+    opened = openFile(fs_, file.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                      old ? old->mode & 0777 : 0600);
     if (opened < 0 && (errno != EEXIST || attempt + 1 == kNameAttempts))
       raiseError(errorNumberFor(errno, FileAction::Create), typed);
   }
   PendingDescriptor fd(fs_, opened, file.temporary);
-  // The new file keeps the old one's owner (where we may give it) and
-  // permissions; a new name gets those of any new file.
-  if (old) {
-    if (fs_.fchown(fd.fd(), old->owner, old->group) != 0) { /* not ours to give */ }
-    if (fs_.fchmod(fd.fd(), old->mode) != 0) { /* the file system keeps none */ }
-  } else {
-    if (fs_.fchmod(fd.fd(), 0666 & ~fs_.fileCreationMask()) != 0) { /* as above */ }
+  // A new name gets the permissions of any new file.
+  if (!old) {
+    if (fs_.fchmod(fd.fd(), 0666 & ~fs_.fileCreationMask()) != 0) { /* the file system keeps none */ }
   }
   // The new question file holds the set as soon as it has the name.
   if (number == kQuestionFile.number && heldSet_ && hold_.fd() >= 0) {
-    if (takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK) != 0) { /* a name nobody knows */ }
+    if (takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK, &file.lockKept) != 0) {
+      /* a name nobody knows */
+    }
   }
   file.fd = fd.release();
-  made.fd = file.fd;
+  const int made = file.fd;
   // In file-number order; room was made above.
   const auto at = std::find_if(created_.begin(), created_.end(),
                                [number](const Created& c) { return c.number > number; });
@@ -153,14 +161,33 @@ void FamilyReplacement::commit() {
   try {
     stage_ = Stage::Flushing;
     for (Created& file : created_) {
-      if (retryOnSignal([&] { return fs_.fsync(file.fd); }) != 0)
-        raiseError(errorNumberFor(errno, FileAction::Write), file.typed);
       struct stat info;
       if (fs_.fstat(file.fd, &info) != 0)
         raiseError(errorNumberFor(errno, FileAction::Write), file.typed);
       file.device = info.st_dev;
       file.inode = info.st_ino;
       file.size = info.st_size;
+      // A replacement keeps the old file's owner (where we may give it) and
+      // permissions.
+      if (const OldFile* old = checked(file.target)) {
+        const bool sameOwner = info.st_uid == old->owner && info.st_gid == old->group;
+        // A change of owner may clear the set-id bits: the mode is given
+        // again after it.
+        const bool chowned = !sameOwner && fs_.fchown(file.fd, old->owner, old->group) == 0;
+        if (chowned || (info.st_mode & 07777) != old->mode) {
+          if (fs_.fchmod(file.fd, old->mode) != 0) { /* the file system keeps none */ }
+        }
+      }
+    }
+    // Every file's writing to disk is started before the first is waited
+    // for, so that the disk takes them together. Only a start: a failure
+    // here is left to the fsync below, which waits for the writing and says
+    // whether it reached the disk.
+    for (Created& file : created_)
+      retryOnSignal([&] { return fs_.syncFileRange(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE); });
+    for (Created& file : created_) {
+      if (retryOnSignal([&] { return fs_.fsync(file.fd); }) != 0)
+        raiseError(errorNumberFor(errno, FileAction::Write), file.typed);
     }
     // Only the new question file's descriptor is needed from here on: it
     // holds the set once it has the name.
@@ -193,15 +220,17 @@ void FamilyReplacement::commit() {
   stage_ = Stage::RemovingOld;
   if (question && heldSet_) {
     const int fd = std::exchange(question->fd, -1);
-    retiredHold_ = hold_.takeOver(fd, question->device, question->inode);
+    retiredHold_ = hold_.takeOver(fd, question->device, question->inode, question->lockKept);
     readersHeld_ = false;  // on the retired descriptor
   }
-  removeRecord();
+  bool removedAll = removeRecord();
   if (retiredHold_ >= 0) closeAndRemoveQuietly(fs_, std::exchange(retiredHold_, -1));
   if (readersHeld_ && hold_.fd() >= 0) releaseLock(fs_, hold_.fd(), LockByte::Reader);
   readersHeld_ = false;
   for (Created* file : renameOrder_)
-    if (!file->oldAt.empty()) fs_.unlink(file->oldAt);
+    if (!file->oldAt.empty() && fs_.unlink(file->oldAt) != 0) removedAll = false;
+  // Nothing of the save is left beside the set held.
+  if (heldSet_ && removedAll) hold_.tidied();
   for (Created& file : created_) closeAndRemoveQuietly(fs_, std::exchange(file.fd, -1));
   created_.clear();
   renameOrder_.clear();
@@ -220,8 +249,11 @@ void FamilyReplacement::record() {
     entry.temporary = splitName(file->temporary).second;
     entry.newInode = file->inode;
     entry.newSize = file->size;
-    struct stat info;
-    if (fs_.lstat(file->target, &info) == 0) {
+    // The old file as it was checked (a name not checked: as it is now).
+    if (const OldFile* old = checked(file->target)) {
+      entry.oldInode = old->inode;
+      entry.oldSize = old->size;
+    } else if (struct stat info; fs_.lstat(file->target, &info) == 0) {
       entry.oldInode = info.st_ino;
       entry.oldSize = info.st_size;
     }
@@ -267,12 +299,13 @@ void FamilyReplacement::record() {
   if (const int error = flushDirectory(fs_, directory())) raiseError(error, subject);
 }
 
-void FamilyReplacement::removeRecord() {
-  if (recordFd_ < 0) return;
+bool FamilyReplacement::removeRecord() {
+  if (recordFd_ < 0) return true;
   const int saved = errno;
-  fs_.unlink(names_.intent());
+  const bool removed = fs_.unlink(names_.intent()) == 0;
   closeAndRemoveQuietly(fs_, std::exchange(recordFd_, -1));
   errno = saved;
+  return removed;
 }
 
 void FamilyReplacement::giveName(Created& file) {

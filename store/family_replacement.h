@@ -16,8 +16,11 @@
 //   Preparing: checks, creating   the old set; up to eight       removes the hidden files:
 //   and writing the new files     hidden new files, whole or     the old set
 //                                 not
-//   Flushing: the new files to    the same, the new files whole  the same: the old set
-//   disk
+//   Flushing: the new files       the same, the new files whole  the same: the old set
+//   given their owners and
+//   modes, and flushed to disk
+//   (all started, then each
+//   waited for)
 //   Recording, up to the record   the same, and a record of      the same; a record cut
 //   written whole                 intent, empty or cut short     short is no record: the
 //                                                                old set
@@ -86,7 +89,8 @@ class FamilyReplacement {
   enum class Stage {
     Idle,                 // nothing checked, nothing created
     Preparing,            // old files checked, new ones created and written; no name changed
-    Flushing,             // the commit: every new file flushed to disk
+    Flushing,             // the commit: every new file given the old one's owner and mode,
+                          // the writing of all of them to disk started, then each flushed
     Recording,            // readers held off, the record of intent written and flushed
     Renaming,             // the new files take the names one by one, the question file's last
     FlushingDirectories,  // the renames flushed to disk
@@ -110,23 +114,21 @@ class FamilyReplacement {
   FamilyReplacement(const FamilyReplacement&) = delete;
   FamilyReplacement& operator=(const FamilyReplacement&) = delete;
 
-  // Checks that the old file under the name (as on disk; fullPath is where
-  // it resolves to; typed is the name as typed) can be replaced, and that
-  // the set could be loaded again afterwards: its directory writable, a
-  // regular file, ours or the directory's in a sticky directory, one we may
-  // read and write (75 with FailureCause::ReadOnly when we may not write it),
-  // not open for appending in another quorle; 75 otherwise, or the error of
-  // the refusal. A name checked already is checked anew.
-  void check(const std::string& name, const std::string& fullPath, std::string_view typed);
+  // Checks that the old file under the name (as on disk; typed is the name
+  // as typed) can be replaced, and that the set could be loaded again
+  // afterwards: the file there (63 when there is none), its directory
+  // writable, a regular file, ours or the directory's in a sticky directory,
+  // one we may read and write (75 with FailureCause::ReadOnly when we may not
+  // write it), not open for appending in another quorle; 75 otherwise, or the
+  // error of the refusal. A name checked already is checked anew; the
+  // directory is looked at once per save.
+  void check(const std::string& name, std::string_view typed);
 
   // A new file for the name under the file number, under a hidden name
   // beside it, with the checked old file's owner (where that may be given)
-  // and permissions, or those of any new file for a name not checked.
-  struct NewFile {
-    int fd;                // kept here: closed by commit or abandon
-    std::string fullPath;  // of the file it will replace
-  };
-  NewFile create(const std::string& name, int number, std::string_view typed);
+  // and permissions, or those of any new file for a name not checked. Gives
+  // its descriptor, which stays here: commit or abandon closes it.
+  int create(const std::string& name, int number, std::string_view typed);
 
   // Each new file (their end markers written by the caller) flushed to
   // disk, the record of intent made, the names given, ".Q" last, the
@@ -143,7 +145,6 @@ class FamilyReplacement {
  private:
   struct OldFile {
     std::string name;
-    std::string fullPath;
     std::string typed;
     mode_t mode = 0;
     uid_t owner = 0;
@@ -165,6 +166,7 @@ class FamilyReplacement {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
+    bool lockKept = false;  // (the question file) its editor's lock is one the kernel keeps
   };
 
   const OldFile* checked(const std::string& name) const;
@@ -177,7 +179,8 @@ class FamilyReplacement {
   void putBack();
   // Undoes the half-made steps of a name that did not get its new file.
   void undoHalfway(Created& file);
-  void removeRecord();
+  // Whether it is gone (or there was none).
+  bool removeRecord();
   std::string directory() const;
 
   FileSystem& fs_;
@@ -186,6 +189,11 @@ class FamilyReplacement {
   SaveNames names_;       // the set's hidden names (its key)
   bool heldSet_ = false;  // ... of the set held (a save's, not a file replaced on its own)
   std::vector<OldFile> checked_;
+  // The directory looked at by this save's checks ("" for none yet), and
+  // what was found: sticky, and then its owner.
+  std::string checkedDirectory_;
+  bool directorySticky_ = false;
+  uid_t directoryOwner_ = 0;
   std::vector<Created> created_;       // by file number
   std::vector<Created*> renameOrder_;  // set by commit
   int recordFd_ = -1;

@@ -63,17 +63,22 @@ void checkFreeForRemoval(FileSystem& fs, const std::string& name, const struct s
   // Replaced meanwhile by another program: it is not free.
   if (fs.fstat(fd.fd(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino)
     raiseError(kErrorAccessDenied, subject);
+  checkOpenFileFreeForRemoval(fs, fd.fd(), readersCount, subject);
+  fd.close();
+}
+
+void checkOpenFileFreeForRemoval(FileSystem& fs, int fd, bool readersCount,
+                                 std::string_view subject) {
   for (const LockByte byte : {LockByte::Appender, LockByte::Reader}) {
     if (byte == LockByte::Reader && !readersCount) continue;
-    const int held = lockHeldElsewhere(fs, fd.fd(), byte, F_WRLCK);
+    const int held = lockHeldElsewhere(fs, fd, byte, F_WRLCK);
     if (held < 0) raiseError(errorNumberFor(errno, FileAction::Remove), subject);
     if (held == 1) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
   }
   // Immutable and append-only files cannot be replaced, even by root.
   int flags = 0;
-  if (fs.inodeFlags(fd.fd(), &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+  if (fs.inodeFlags(fd, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
     raiseError(kErrorAccessDenied, subject);
-  fd.close();
 }
 
 }  // namespace quorle

@@ -85,5 +85,8 @@ int flushDirectory(FileSystem& fs, const std::string& dir);
 // keep no locks pass.
 void checkFreeForRemoval(FileSystem& fs, const std::string& name, const struct stat& info,
                          bool readersCount, std::string_view subject);
+// The same on a descriptor of the file, open already.
+void checkOpenFileFreeForRemoval(FileSystem& fs, int fd, bool readersCount,
+                                 std::string_view subject);
 
 }  // namespace quorle

@@ -28,9 +28,13 @@ bool inTheWay(int err) { return err == EAGAIN || err == EACCES; }
 
 }  // namespace
 
-int takeLock(FileSystem& fs, int fd, LockByte byte, short type) {
+int takeLock(FileSystem& fs, int fd, LockByte byte, short type, bool* kept) {
+  if (kept) *kept = false;
   struct flock lock = lockOf(byte, type);
-  if (retryOnSignal([&] { return fs.fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return 0;
+  if (retryOnSignal([&] { return fs.fcntl(fd, F_OFD_SETLK, &lock); }) == 0) {
+    if (kept) *kept = true;
+    return 0;
+  }
   const int err = errno;
   if (inTheWay(err)) return EAGAIN;
   if (locksUnsupported(err)) return 0;

@@ -30,8 +30,9 @@ enum class LockByte { Editor, Appender, Reader };
 
 // Takes the lock of the type (F_RDLCK, F_WRLCK) at once: 0 when taken or
 // when the file system keeps no locks; EAGAIN when another owner holds one
-// in the way; otherwise the errno of the refusal.
-int takeLock(FileSystem& fs, int fd, LockByte byte, short type);
+// in the way; otherwise the errno of the refusal. kept, when given, tells
+// which 0 it was: true for a lock the kernel keeps.
+int takeLock(FileSystem& fs, int fd, LockByte byte, short type, bool* kept = nullptr);
 
 // The same, waiting while another owner holds one in the way, for at most a
 // few seconds (kLockWaitMilliseconds), in short sleeps.

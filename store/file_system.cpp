@@ -1,6 +1,7 @@
 #include "store/file_system.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,29 @@
 
 namespace quorle {
 namespace {
+
+// The source of the temporary names' random parts: seeded once from the
+// system's randomness (and again in a child after fork, which would go on
+// with its parent's numbers), then stepped (splitmix64).
+std::uint64_t randomState = 0;
+bool randomSeeded = false;
+
+void seedRandom() {
+  std::random_device device;
+  randomState = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  randomSeeded = true;
+}
+
+std::uint64_t nextRandom() {
+  if (!randomSeeded) {
+    seedRandom();
+    ::pthread_atfork(nullptr, nullptr, [] { randomSeeded = false; });
+  }
+  std::uint64_t z = (randomState += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
 
 class RealFileSystem final : public FileSystem {
  public:
@@ -38,6 +63,9 @@ class RealFileSystem final : public FileSystem {
     return ::lstat(path.c_str(), info);
   }
   int fsync(int fd) override { return ::fsync(fd); }
+  int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) override {
+    return ::sync_file_range(fd, offset, count, flags);
+  }
   int fcntl(int fd, int command, struct flock* lock) override {
     return ::fcntl(fd, command, lock);
   }
@@ -89,10 +117,13 @@ class RealFileSystem final : public FileSystem {
   std::string randomSuffix() override {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
+    constexpr std::uint64_t kCount = sizeof kLetters - 1;
+    std::uint64_t bits = nextRandom();  // 64 bits: six letters take under 36
     std::string suffix(6, 'x');
-    for (char& c : suffix) c = kLetters[pick(device)];
+    for (char& c : suffix) {
+      c = kLetters[bits % kCount];
+      bits /= kCount;
+    }
     return suffix;
   }
   void sleepMilliseconds(int milliseconds) override {

@@ -33,6 +33,10 @@ class FileSystem {
   virtual int stat(const std::string& path, struct stat* info) = 0;
   virtual int lstat(const std::string& path, struct stat* info) = 0;
   virtual int fsync(int fd) = 0;
+  // sync_file_range: with SYNC_FILE_RANGE_WRITE, starts writing the file's
+  // dirty pages to disk and returns without waiting, so that the writing of
+  // several files overlaps before each one's fsync waits for it.
+  virtual int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) = 0;
   // fcntl with one of the lock commands of open file descriptions
   // (F_OFD_SETLK, F_OFD_GETLK).
   virtual int fcntl(int fd, int command, struct flock* lock) = 0;
@@ -57,7 +61,8 @@ class FileSystem {
   // The umask, left as it is.
   virtual mode_t fileCreationMask() = 0;
   // Six letters and digits, picked afresh at each call: the unique part of
-  // a temporary name.
+  // a temporary name. Unlikely to be taken, not unguessable: a name that is
+  // taken is tried again with another.
   virtual std::string randomSuffix() = 0;
   // Sleeps this long: the step of a bounded wait for a lock that another
   // process holds for a moment.

@@ -56,7 +56,7 @@ void loadQuestionSet(StorageContext& c) {
   } else {
     run.statementBoundary();
     run.setCurrentLine(kCountFile.load.fill);
-    assignText(c.set.NO, files.readLine(kCountFile.number));
+    files.readLineInto(kCountFile.number, c.set.NO);
     run.statementBoundary();
   }
 
@@ -78,7 +78,7 @@ void loadQuestionSet(StorageContext& c) {
       // The file first, then the entry, then the line.
       files.checkReadable(file.number);
       StringValue& entry = tableEntry(*tables[t], c.loadCounter);
-      assignText(entry, files.readLine(file.number));
+      files.readLineInto(file.number, entry);
       run.statementBoundary();
     }
     run.setCurrentLine(steps.nextQuestion);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "runtime/error_numbers.h"
@@ -27,7 +29,7 @@ namespace {
 constexpr int kHighestFileNumber = 255;
 // Names of this many bytes or more are refused.
 constexpr std::size_t kNameLimit = 128;
-constexpr std::size_t kChunkSize = 256;
+constexpr std::size_t kChunkSize = kReadChunkBytes;
 // The longest line is one byte shorter than the buffer it is collected in.
 constexpr std::size_t kLineBufferSize = 32769;
 constexpr std::size_t kLongestLine = kLineBufferSize - 2;
@@ -72,15 +74,22 @@ struct OpenFile {
   bool append = false;
   // The name as it was handed over (CP932): the subject of its failures.
   std::string typed;
-  // The resolved full path deleteFile compares with (for a replacement: the
-  // path of the file it will replace).
+  // The name on disk (for a replacement: the name it will take).
+  std::string name;
+  // Its full path, which a removal compares with: worked out only when a
+  // removal meets the file open (State::fullPathOf); "" until then.
   std::string fullPath;
   dev_t device = 0;
   ino_t inode = 0;
   std::int64_t size = 0;
   std::int64_t position = 0;
-  // The chunk read last: the file's bytes chunkStart to chunkStart + chunkLength.
-  std::array<char, kChunkSize> chunk{};
+  // Open for appending, the file ended in the end marker, and nothing has
+  // been written since: the marker is in place already.
+  bool markerInPlace = false;
+  // The chunk read last: the file's bytes chunkStart to chunkStart +
+  // chunkLength, in a buffer of chunkCapacity bytes made at the first read.
+  std::unique_ptr<char[]> chunk;
+  std::size_t chunkCapacity = 0;
   std::int64_t chunkStart = 0;
   std::size_t chunkLength = 0;
   // A save's new file: its descriptor belongs to the family's replacement,
@@ -100,7 +109,10 @@ struct QuestionFiles::State {
   std::array<std::unique_ptr<OpenFile>, kHighestFileNumber + 1> files;
   SetHold hold;
   FamilyReplacement replacement;  // after the hold, which it uses to its end
+  // The line being read, and the one being written (each keeps its room;
+  // the one written is at the front of `written`).
   std::string line;
+  std::string written;
 
   // Writes all the bytes at the offset, which moves past what got in even
   // when the rest fails: 0, or an error number.
@@ -142,13 +154,17 @@ struct QuestionFiles::State {
     bool waitForLock;
     FileAction action;
   };
-  int openLocked(const std::string& name, std::string_view typed, const Opening& how);
+  // Gives the descriptor, and in info the file as it is once locked.
+  int openLocked(const std::string& name, std::string_view typed, const Opening& how,
+                 struct stat& info);
   void registerFile(int number, std::unique_ptr<OpenFile> file) {
     files[static_cast<std::size_t>(number)] = std::move(file);
   }
-  std::string checkRemovable(std::string_view typed, std::string& fullPath);
+  std::string checkRemovable(std::string_view typed);
+  const std::string& fullPathOf(OpenFile& file);
 
   bool nextByte(OpenFile& file, char& byte);
+  const std::string& readLineBytes(OpenFile& file);
   // Forgets the numbers of the new files of a save (their descriptors are
   // the replacement's).
   void dropReplacements() noexcept {
@@ -185,12 +201,13 @@ std::unique_ptr<OpenFile> QuestionFiles::State::checkOpening(std::string_view na
 // Opens a regular file, never through a symbolic link, and locks it. The
 // lock ends up on the file the name still names afterwards: when another
 // program replaced the name between the open and the lock, it is opened
-// again. Returns the descriptor.
+// again. Returns the descriptor; info is what the name holds once the file
+// is locked (its size as it is then).
 int QuestionFiles::State::openLocked(const std::string& name, std::string_view typed,
-                                     const Opening& how) {
+                                     const Opening& how, struct stat& info) {
   auto refuseLink = [&] {
-    struct stat info;
-    if (fs.lstat(name, &info) == 0 && S_ISLNK(info.st_mode))
+    struct stat link;
+    if (fs.lstat(name, &link) == 0 && S_ISLNK(link.st_mode))
       raiseError(kErrorAccessDenied, typed, FailureCause::SymbolicLink);
   };
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -211,19 +228,18 @@ int QuestionFiles::State::openLocked(const std::string& name, std::string_view t
       raiseError(openErrorNumberFor(fs, err, name, how.action), typed);
     }
     PendingDescriptor fd(fs, opened);
-    struct stat info;
-    if (fs.fstat(fd.fd(), &info) != 0) raiseError(errorNumberFor(errno, how.action), typed);
-    if (!S_ISREG(info.st_mode)) raiseError(kErrorAccessDenied, typed);
+    struct stat got;
+    if (fs.fstat(fd.fd(), &got) != 0) raiseError(errorNumberFor(errno, how.action), typed);
+    if (!S_ISREG(got.st_mode)) raiseError(kErrorAccessDenied, typed);
     // Two names of the set that are one file would not stay one file
     // through a save.
-    if (how.lock == LockByte::Appender && holds(info))
+    if (how.lock == LockByte::Appender && holds(got))
       raiseError(kErrorAccessDenied, typed, FailureCause::SameFile);
     const int err = how.waitForLock ? takeLockWaiting(fs, fd.fd(), how.lock, how.lockType)
                                     : takeLock(fs, fd.fd(), how.lock, how.lockType);
     if (err == EAGAIN) raiseError(kErrorAccessDenied, typed, FailureCause::SetOpenElsewhere);
     if (err != 0) raiseError(errorNumberFor(err, how.action), typed);
-    struct stat now;
-    if (fs.lstat(name, &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino)
+    if (fs.lstat(name, &info) == 0 && info.st_dev == got.st_dev && info.st_ino == got.st_ino)
       return fd.release();
     fd.close();
   }
@@ -231,14 +247,37 @@ int QuestionFiles::State::openLocked(const std::string& name, std::string_view t
 }
 
 // The checks of a deletion, in order: the name as typed, existence, open
-// here. Gives the name on disk.
-std::string QuestionFiles::State::checkRemovable(std::string_view typed, std::string& fullPath) {
+// here. Gives the name on disk. The name's full path is worked out only
+// when a file is open to compare it with; else the existence is left to the
+// caller's look at the file.
+std::string QuestionFiles::State::checkRemovable(std::string_view typed) {
   checkRemovableName(typed);
   std::string name = systemFileName(typed);
-  fullPath = resolvePath(fs, name, FileAction::Remove, typed);
-  for (const auto& file : files)
-    if (file && file->fullPath == fullPath) raiseError(kErrorAlreadyOpen, typed);
+  const bool anyOpen =
+      std::any_of(files.begin(), files.end(), [](const auto& file) { return file != nullptr; });
+  if (anyOpen) {
+    const std::string fullPath = resolvePath(fs, name, FileAction::Remove, typed);
+    for (const auto& file : files)
+      if (file && fullPathOf(*file) == fullPath) raiseError(kErrorAlreadyOpen, typed);
+  }
   return name;
+}
+
+// The full path an open file was opened under: its name resolved, or, for
+// a name that holds no file now (a replacement's new name), its directory's
+// path followed by the rest of the name. "" when neither resolves.
+const std::string& QuestionFiles::State::fullPathOf(OpenFile& file) {
+  if (!file.fullPath.empty()) return file.fullPath;
+  if (std::optional<std::string> full = fs.realpath(file.name)) {
+    file.fullPath = std::move(*full);
+  } else if (errno == ENOENT) {
+    const auto [dir, rest] = splitName(file.name);
+    if (std::optional<std::string> full = fs.realpath(dir.empty() ? std::string(".") : dir)) {
+      if (full->back() != '/') *full += '/';
+      file.fullPath = std::move(*full) + rest;
+    }
+  }
+  return file.fullPath;
 }
 
 // The next unread byte, through the chunk; false at the physical end of the
@@ -249,8 +288,14 @@ bool QuestionFiles::State::nextByte(OpenFile& file, char& byte) {
   if (offset < 0 || offset >= static_cast<std::int64_t>(file.chunkLength)) {
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(kChunkSize), file.size - file.position));
+    if (want > file.chunkCapacity) {
+      file.chunk.reset();
+      file.chunkCapacity = 0;
+      file.chunk = std::make_unique_for_overwrite<char[]>(want);
+      file.chunkCapacity = want;
+    }
     const ssize_t n = retryOnSignal([&] {
-      return fs.pread(file.fd, file.chunk.data(), want, static_cast<off_t>(file.position));
+      return fs.pread(file.fd, file.chunk.get(), want, static_cast<off_t>(file.position));
     });
     if (n < 0) raiseError(kErrorDeviceIo, file.typed);
     file.chunkStart = file.position;
@@ -291,12 +336,11 @@ void QuestionFiles::openAppend(std::string_view nameView, int number) {
     const std::string name = systemFileName(nameView);
     // Others may read the file meanwhile but not write it: the appender's
     // lock keeps every other quorle from appending.
+    struct stat info;
     PendingDescriptor fd(s.fs, s.openLocked(name, nameView,
                                             {O_RDWR | O_CREAT, LockByte::Appender, F_WRLCK,
-                                             false, FileAction::Create}));
-    struct stat info;
-    if (s.fs.fstat(fd.fd(), &info) != 0)
-      raiseError(errorNumberFor(errno, FileAction::Create), nameView);
+                                             false, FileAction::Create},
+                                            info));
     file->append = true;
     file->device = info.st_dev;
     file->inode = info.st_ino;
@@ -307,10 +351,13 @@ void QuestionFiles::openAppend(std::string_view nameView, int number) {
       const ssize_t n = retryOnSignal(
           [&] { return s.fs.pread(fd.fd(), &last, 1, static_cast<off_t>(file->size - 1)); });
       if (n < 0) raiseError(kErrorDeviceIo, nameView);
-      if (n == 1 && last == kEndMarker) --file->size;
+      if (n == 1 && last == kEndMarker) {
+        --file->size;
+        file->markerInPlace = true;
+      }
     }
     file->position = file->size;
-    file->fullPath = resolvePath(s.fs, name, FileAction::Create, nameView);
+    file->name = name;
     file->fd = fd.release();
     s.registerFile(number, std::move(file));
   });
@@ -324,16 +371,15 @@ void QuestionFiles::openRead(std::string_view nameView, int number) {
     // Others may read and write the file meanwhile; the reader's lock only
     // keeps a save's new files from taking the set's names while the set is
     // being read (it waits a moment, as this open does for a save doing so).
+    struct stat info;
     PendingDescriptor fd(s.fs, s.openLocked(name, nameView,
                                             {O_RDONLY, LockByte::Reader, F_RDLCK, true,
-                                             FileAction::Open}));
-    struct stat info;
-    if (s.fs.fstat(fd.fd(), &info) != 0)
-      raiseError(errorNumberFor(errno, FileAction::Open), nameView);
+                                             FileAction::Open},
+                                            info));
     file->device = info.st_dev;
     file->inode = info.st_ino;
     file->size = info.st_size;
-    file->fullPath = resolvePath(s.fs, name, FileAction::Open, nameView);
+    file->name = name;
     file->fd = fd.release();
     s.registerFile(number, std::move(file));
   });
@@ -345,13 +391,51 @@ void QuestionFiles::writeLine(int number, std::string_view text) {
     OpenFile& file = s.require(number);
     if (!file.append) raiseError(kErrorBadFileMode, file.typed);
     // One write per line: every line written is in the file at once.
-    std::string bytes;
-    bytes.reserve(text.size() + 2);
-    bytes.append(text).append("\r\n");
-    const int error = s.writeAll(file.fd, bytes.data(), bytes.size(), file.position);
+    file.markerInPlace = false;
+    std::string& bytes = s.written;
+    if (bytes.size() < text.size() + 2) bytes.resize(text.size() + 2);
+    std::memcpy(bytes.data(), text.data(), text.size());
+    bytes[text.size()] = '\r';
+    bytes[text.size() + 1] = '\n';
+    const int error = s.writeAll(file.fd, bytes.data(), text.size() + 2, file.position);
     file.size = std::max(file.size, file.position);
     if (error) raiseError(error, file.typed);
   });
+}
+
+// The reading rules: the next line of the file into `line`.
+const std::string& QuestionFiles::State::readLineBytes(OpenFile& file) {
+  if (file.position >= file.size) raiseError(kErrorPastEnd, file.typed);
+  line.clear();
+  line.reserve(kLineBufferSize);
+  char byte;
+  while (nextByte(file, byte)) {
+    // The ordinary bytes up to the next CR, 00 or 1A in this chunk go in
+    // as one run.
+    const char* run = file.chunk.get() + (file.position - file.chunkStart);
+    const char* chunkEnd = file.chunk.get() + file.chunkLength;
+    const char* special = run;
+    while (special < chunkEnd && *special != '\r' && *special != '\0' && *special != kEndMarker)
+      ++special;
+    const auto length = static_cast<std::size_t>(special - run);
+    if (length > 0) {
+      if (line.size() + length > kLongestLine) raiseError(kErrorStringTooLong, file.typed);
+      line.append(run, length);
+      file.position += static_cast<std::int64_t>(length);
+      continue;
+    }
+    ++file.position;
+    if (byte == '\r') {
+      char after;
+      if (nextByte(file, after) && after == '\n') ++file.position;
+      break;
+    }
+    if (byte == '\0') continue;
+    if (byte == kEndMarker && file.position == file.size) break;
+    if (line.size() == kLongestLine) raiseError(kErrorStringTooLong, file.typed);
+    line.push_back(byte);
+  }
+  return line;
 }
 
 StringValue QuestionFiles::readLine(int number) {
@@ -359,38 +443,16 @@ StringValue QuestionFiles::readLine(int number) {
     State& s = *state_;
     OpenFile& file = s.require(number);
     if (file.append) raiseError(kErrorBadFileMode, file.typed);
-    if (file.position >= file.size) raiseError(kErrorPastEnd, file.typed);
-    std::string& line = s.line;
-    line.clear();
-    line.reserve(kLineBufferSize);
-    char byte;
-    while (s.nextByte(file, byte)) {
-      // The ordinary bytes up to the next CR, 00 or 1A in this chunk go in
-      // as one run.
-      const char* run = file.chunk.data() + (file.position - file.chunkStart);
-      const char* chunkEnd = file.chunk.data() + file.chunkLength;
-      const char* special = run;
-      while (special < chunkEnd && *special != '\r' && *special != '\0' && *special != kEndMarker)
-        ++special;
-      const auto length = static_cast<std::size_t>(special - run);
-      if (length > 0) {
-        if (line.size() + length > kLongestLine) raiseError(kErrorStringTooLong, file.typed);
-        line.append(run, length);
-        file.position += static_cast<std::int64_t>(length);
-        continue;
-      }
-      ++file.position;
-      if (byte == '\r') {
-        char after;
-        if (s.nextByte(file, after) && after == '\n') ++file.position;
-        break;
-      }
-      if (byte == '\0') continue;
-      if (byte == kEndMarker && file.position == file.size) break;
-      if (line.size() == kLongestLine) raiseError(kErrorStringTooLong, file.typed);
-      line.push_back(byte);
-    }
-    return StringValue(line);
+    return StringValue(s.readLineBytes(file));
+  });
+}
+
+void QuestionFiles::readLineInto(int number, StringValue& target) {
+  withMemory({}, [&] {
+    State& s = *state_;
+    OpenFile& file = s.require(number);
+    if (file.append) raiseError(kErrorBadFileMode, file.typed);
+    assignNewText(target, s.readLineBytes(file));
   });
 }
 
@@ -435,8 +497,11 @@ void QuestionFiles::closeAll() {
     if (!file) continue;
     // A save's new file is the replacement's to let go of (below).
     if (!file->replacement) {
-      // The end marker; a failure to write it is not reported.
-      if (file->append) s.writeAll(file->fd, &kEndMarker, 1, file->position);
+      // The end marker; a failure to write it is not reported. One found in
+      // place, with nothing written after it, is left as it is: writing it
+      // again would change no byte, only the file's time.
+      if (file->append && !file->markerInPlace)
+        s.writeAll(file->fd, &kEndMarker, 1, file->position);
       s.fs.close(file->fd);
     }
     file.reset();
@@ -448,8 +513,7 @@ void QuestionFiles::closeAll() {
 void QuestionFiles::deleteFile(std::string_view nameView) {
   withMemory(nameView, [&] {
     State& s = *state_;
-    std::string fullPath;
-    const std::string name = s.checkRemovable(nameView, fullPath);
+    const std::string name = s.checkRemovable(nameView);
     struct stat info;
     if (s.fs.stat(name, &info) != 0)
       raiseError(errorNumberFor(errno, FileAction::Remove), nameView);
@@ -465,9 +529,8 @@ void QuestionFiles::deleteFile(std::string_view nameView) {
 void QuestionFiles::checkReplaceable(std::string_view nameView) {
   withMemory(nameView, [&] {
     State& s = *state_;
-    std::string fullPath;
-    const std::string name = s.checkRemovable(nameView, fullPath);
-    s.replacement.check(name, fullPath, nameView);
+    const std::string name = s.checkRemovable(nameView);
+    s.replacement.check(name, nameView);
   });
 }
 
@@ -476,11 +539,11 @@ void QuestionFiles::openReplacement(std::string_view nameView, int number) {
     State& s = *state_;
     auto file = s.checkOpening(nameView, number);
     const std::string name = systemFileName(nameView);
-    FamilyReplacement::NewFile created = s.replacement.create(name, number, nameView);
+    const int created = s.replacement.create(name, number, nameView);
     file->append = true;
     file->replacement = true;
-    file->fullPath = std::move(created.fullPath);
-    file->fd = created.fd;
+    file->name = name;
+    file->fd = created;
     s.registerFile(number, std::move(file));
   });
 }
@@ -489,7 +552,8 @@ void QuestionFiles::closeAndReplace() {
   State& s = *state_;
   for (auto& file : s.files) {
     if (!file || file->replacement) continue;
-    if (file->append) s.writeAll(file->fd, &kEndMarker, 1, file->position);
+    if (file->append && !file->markerInPlace)
+      s.writeAll(file->fd, &kEndMarker, 1, file->position);
     closeAndRemoveQuietly(s.fs, file->fd);
     file.reset();
   }

@@ -10,6 +10,7 @@
 // may be read by others too, and a save that would give the set's names new
 // files meanwhile waits a moment for the reading to end.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,11 @@
 namespace quorle {
 
 class FileSystem;  // store/file_system.h: the seam tests use for faults
+
+// A file open for reading is read in chunks of up to this many bytes (fewer
+// when less of the file is left): the reading rules see the same bytes
+// whatever the size of a chunk, and fewer, larger reads are quicker.
+inline constexpr std::size_t kReadChunkBytes = 65536;
 
 class QuestionFiles : public FileCloser {
  public:
@@ -47,6 +53,10 @@ class QuestionFiles : public FileCloser {
   void openRead(std::string_view name, int number);
   void writeLine(int number, std::string_view text);
   StringValue readLine(int number);
+  // readLine with the line stored in the target at once: charged and
+  // failing as the line's value assigned to it (assignNewText), the line's
+  // bytes copied once. A failure leaves the target as it was.
+  void readLineInto(int number, StringValue& target);
   // The bytes of a file open for reading, as they are, from its reading
   // position to its end (the position moves there): a tool's look at the
   // file under the same open and lock as a load's.

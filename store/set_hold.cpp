@@ -54,9 +54,17 @@ void SetHold::remember(const FamilyNames& names) {
 
 void SetHold::open(const FamilyNames& names) {
   remember(names);
+  if (tidy_) {
+    struct stat info;
+    if (fs_.lstat(onDisk_[kQuestion], &info) == 0 && S_ISREG(info.st_mode) &&
+        holds(info.st_dev, info.st_ino))
+      return;
+    tidy_ = false;
+  }
   claim(false);
-  finishInterruptedSave();
+  const bool removedAll = finishInterruptedSave();
   claim(true);
+  tidy_ = removedAll && fd_ >= 0 && kept_;
 }
 
 void SetHold::keep(const FamilyNames& names) {
@@ -71,10 +79,11 @@ void SetHold::keep(const FamilyNames& names) {
   struct stat now;
   if (fs_.fstat(fd.fd(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino)
     return fd.close();
-  const int err = takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK);
+  bool kept = false;
+  const int err = takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK, &kept);
   if (err == EAGAIN) raiseError(kErrorAccessDenied, typed_[kQuestion], FailureCause::SetOpenElsewhere);
   if (err != 0) return fd.close();
-  adopt(fd.release(), now.st_dev, now.st_ino);
+  adopt(fd.release(), now.st_dev, now.st_ino, kept);
 }
 
 void SetHold::claim(bool create) {
@@ -106,12 +115,13 @@ void SetHold::claim(bool create) {
     struct stat got;
     if (fs_.fstat(fd.fd(), &got) != 0) raiseError(errorNumberFor(errno, FileAction::Create), subject);
     if (!S_ISREG(got.st_mode)) raiseError(kErrorAccessDenied, subject);
-    const int err = takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK);
+    bool kept = false;
+    const int err = takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK, &kept);
     if (err == EAGAIN) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
     if (err != 0) raiseError(errorNumberFor(err, FileAction::Create), subject);
     struct stat now;
     if (fs_.lstat(name, &now) == 0 && now.st_dev == got.st_dev && now.st_ino == got.st_ino) {
-      adopt(fd.release(), got.st_dev, got.st_ino);
+      adopt(fd.release(), got.st_dev, got.st_ino, kept);
       return;
     }
     fd.close();
@@ -119,7 +129,7 @@ void SetHold::claim(bool create) {
   raiseError(kErrorAccessDenied, subject);
 }
 
-void SetHold::finishInterruptedSave() {
+bool SetHold::finishInterruptedSave() {
   std::vector<std::string> files;
   for (const std::string& name : onDisk_) files.push_back(splitName(name).second);
   const std::string_view subject = typed_[kQuestion];
@@ -135,6 +145,7 @@ void SetHold::finishInterruptedSave() {
   // The new question file is held before it takes the name.
   std::optional<PendingDescriptor> newQuestion;
   struct stat newInfo {};
+  bool newKept = false;
   for (const save_recovery::Name& n : plan.names) {
     if (!n.found || n.entry.number != kQuestionFile.number) continue;
     const int opened =
@@ -143,7 +154,7 @@ void SetHold::finishInterruptedSave() {
     newQuestion.emplace(fs_, opened);
     if (fs_.fstat(opened, &newInfo) != 0)
       raiseError(errorNumberFor(errno, FileAction::Create), subjectOf(n.entry));
-    const int err = takeLock(fs_, opened, LockByte::Editor, F_WRLCK);
+    const int err = takeLock(fs_, opened, LockByte::Editor, F_WRLCK, &newKept);
     if (err == EAGAIN) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
     if (err != 0) raiseError(errorNumberFor(err, FileAction::Create), subject);
   }
@@ -165,7 +176,7 @@ void SetHold::finishInterruptedSave() {
     renamed = true;
     if (n.entry.number == kQuestionFile.number) {
       // The old question file's descriptor goes, and its locks with it.
-      adopt(newQuestion->release(), newInfo.st_dev, newInfo.st_ino);
+      adopt(newQuestion->release(), newInfo.st_dev, newInfo.st_ino, newKept);
       readersWait = false;
     }
   }
@@ -176,20 +187,25 @@ void SetHold::finishInterruptedSave() {
   }
   // The record, then whatever else is left: the next load tries again for
   // what cannot be removed now.
-  if (plan.recorded) fs_.unlink(saveNames_.intent());
-  for (const std::string& leftover : plan.leftovers) fs_.unlink(leftover);
+  bool removedAll = true;
+  if (plan.recorded && fs_.unlink(saveNames_.intent()) != 0) removedAll = false;
+  for (const std::string& leftover : plan.leftovers)
+    if (fs_.unlink(leftover) != 0) removedAll = false;
+  return removedAll;
 }
 
-int SetHold::takeOver(int fd, dev_t device, ino_t inode) {
+int SetHold::takeOver(int fd, dev_t device, ino_t inode, bool kept) {
   const int old = fd_;
   fd_ = fd;
   device_ = device;
   inode_ = inode;
+  kept_ = kept;
   return old == fd ? -1 : old;
 }
 
-void SetHold::adopt(int fd, dev_t device, ino_t inode) {
-  const int old = takeOver(fd, device, inode);
+void SetHold::adopt(int fd, dev_t device, ino_t inode, bool kept) {
+  const int old = takeOver(fd, device, inode, kept);
+  tidy_ = false;
   if (old >= 0) closeAndRemoveQuietly(fs_, old);
 }
 
@@ -198,6 +214,8 @@ void SetHold::release() noexcept {
   fd_ = -1;
   device_ = 0;
   inode_ = 0;
+  kept_ = false;
+  tidy_ = false;
 }
 
 }  // namespace quorle

@@ -16,6 +16,11 @@
 //     names that do not hold their new files yet are given them, the record
 //     and every hidden file of the set's saves removed;
 //   - the question file, created when missing, is the one held.
+// A later load by the same holder, the set held all along with a lock the
+// kernel keeps (no other quorle can have saved it meanwhile) and nothing of
+// its own saves left beside it since (each save's hidden files removed
+// again), has nothing to finish: it only sees that the name still holds the
+// file held.
 // Failures of the finishing are raised under the errno table
 // (store/file_errors.h) with the name they concern.
 
@@ -63,24 +68,36 @@ class SetHold {
     return fd_ >= 0 && device_ == device && inode_ == inode;
   }
   // A new question file whose descriptor already has the editor's lock
-  // takes the place of the one held, at once and without a call on the file
-  // system; the old descriptor (-1: none) is the caller's to close.
-  [[nodiscard]] int takeOver(int fd, dev_t device, ino_t inode);
-  // The same, the old descriptor closed.
-  void adopt(int fd, dev_t device, ino_t inode);
+  // (kept: one the kernel keeps) takes the place of the one held, at once
+  // and without a call on the file system; the old descriptor (-1: none) is
+  // the caller's to close.
+  [[nodiscard]] int takeOver(int fd, dev_t device, ino_t inode, bool kept);
+  // The same, the old descriptor closed; the set is not known to be tidy.
+  void adopt(int fd, dev_t device, ino_t inode, bool kept);
   void release() noexcept;
+
+  // A save of the set is about to leave hidden files beside it.
+  void untidy() { tidy_ = false; }
+  // Every hidden file of the set's save is gone again: tidy, if the set is
+  // held with a lock the kernel keeps.
+  void tidied() { tidy_ = fd_ >= 0 && kept_; }
 
  private:
   void remember(const FamilyNames& names);
   // Holds the file the question file's name holds now, unless held already;
   // creates it when missing if asked to.
   void claim(bool create);
-  void finishInterruptedSave();
+  // Whether it removed everything it found.
+  bool finishInterruptedSave();
 
   FileSystem& fs_;
   int fd_ = -1;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  bool kept_ = false;  // the editor's lock on fd_ is one the kernel keeps
+  // Held with such a lock since a load found nothing of the set's saves
+  // beside it (or removed it all), and no save has left anything since.
+  bool tidy_ = false;
   SaveNames saveNames_;
   std::array<std::string, kFamilySize> typed_;
   std::array<std::string, kFamilySize> onDisk_;

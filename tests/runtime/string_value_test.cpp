@@ -293,6 +293,65 @@ TEST_F(StringSpaceTest, ConcatenationWithoutRoomFailsWith82) {
   EXPECT_EQ(concatText(a, b).size(), 32000U);
 }
 
+// A line read and stored at once (assignNewText) is charged, and fails, as
+// the new value made of it and assigned: the same error, the same target,
+// the same bytes owned and placed, the same compactions.
+TEST(AssignNewTextTest, ChargesAndFailsAsANewValueAssigned) {
+  struct Case {
+    const char* what;
+    std::size_t oldLength;  // the target's value before
+    std::size_t length;     // the bytes stored
+    std::size_t freeBytes;  // the free tail before
+    std::size_t orphan;     // an orphan placed before (0: none)
+  };
+  const std::vector<Case> cases = {
+      {"room for both", 100, 1000, 2016, 0},
+      {"room for the value but not its copy", 100, 1000, 2015, 0},
+      {"no room for the value", 100, 1000, 1007, 0},
+      {"room for the copy only after compaction", 100, 1000, 1500, 1500},
+      {"room for neither before compaction", 100, 1000, 900, 1500},
+      {"an empty target", 0, 30, 500, 0},
+      {"the empty text", 40, 0, 500, 0},
+      {"a shorter text", 500, 20, 100, 0},
+      {"too long", 5, StringValue::kMaxLength + 1, 0, 0},
+  };
+  struct Outcome {
+    int error;
+    std::string target;
+    std::size_t owned, tail, compactions;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = bytesOf(c.length, 3);
+    auto run = [&](auto&& store) {
+      StringSpace::Scope scope;
+      StringValue target(bytesOf(c.oldLength, 7));
+      // An orphan for a compaction to find, then the free tail the case asks.
+      if (c.orphan > 0) StringValue orphan(bytesOf(c.orphan));
+      auto fill = quorle::fillTo(scope.space(), c.freeBytes);
+      Outcome out;
+      try {
+        store(target);
+        out.error = 0;
+      } catch (const Failure& failure) {
+        out.error = failure.number;
+      }
+      out.target = std::string(target.view());
+      out.owned = scope.space().owned();
+      out.tail = scope.space().tail();
+      out.compactions = scope.space().compactions();
+      return out;
+    };
+    const Outcome expected = run([&](StringValue& t) { assignText(t, StringValue(bytes)); });
+    const Outcome got = run([&](StringValue& t) { assignNewText(t, bytes); });
+    EXPECT_EQ(got.error, expected.error);
+    EXPECT_EQ(got.target, expected.target);
+    EXPECT_EQ(got.owned, expected.owned);
+    EXPECT_EQ(got.tail, expected.tail);
+    EXPECT_EQ(got.compactions, expected.compactions);
+  }
+}
+
 TEST_F(StringSpaceTest, OutOfMemoryIsError7AndChargesNothing) {
   StringValue target("old");
   const StringValue half(bytesOf(1000));
@@ -304,6 +363,7 @@ TEST_F(StringSpaceTest, OutOfMemoryIsError7AndChargesNothing) {
     EXPECT_FAILURE(7, assignText(target, big));
     EXPECT_FAILURE(7, assignText(target, half));
     EXPECT_FAILURE(7, concatText(half, half));
+    EXPECT_FAILURE(7, assignNewText(target, big));
   }
   EXPECT_EQ(target.view(), "old");
   EXPECT_EQ(space().owned(), ownedBefore);

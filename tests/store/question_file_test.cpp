@@ -403,17 +403,35 @@ TEST_F(QuestionFileTest, WriteAndReadFaults) {
   EXPECT_EQ(errorOf([&] { files.readLine(1); }), 53);
 }
 
-TEST_F(QuestionFileTest, ReadsInChunksOf256Bytes) {
+// The file is read in chunks of kReadChunkBytes (the last one shorter), and
+// lines run across them: one whose CR ends a chunk and whose LF begins the
+// next, and one cut in two by a chunk's end.
+TEST_F(QuestionFileTest, ReadsInChunksThatLinesRunAcross) {
+  const std::size_t chunk = kReadChunkBytes;
+  std::string bytes;
+  std::vector<std::string> lines;
+  auto add = [&](std::size_t length) {
+    lines.emplace_back(length, static_cast<char>('a' + lines.size() % 26));
+    bytes += lines.back() + "\r\n";
+  };
+  while (bytes.size() + 1002 < chunk - 1) add(1000);
+  add(chunk - 1 - bytes.size());  // its CR the chunk's last byte
+  ASSERT_EQ(bytes.size(), chunk + 1);
+  while (bytes.size() < 2 * chunk + 100) add(1000);
+  ASSERT_NE(bytes.size() % chunk, 0U);
+  bytes += '\x1A';
   const std::string path = dir.file("c.Q");
-  writeBytes(path, std::string(1000, 'a') + "\r\nb\r\n\x1A");
+  writeBytes(path, bytes);
   FaultyFileSystem fs;
   QuestionFiles files(fs);
   files.openRead(path, 1);
   int reads = 0;
   fs.before = [&](Op op, int) { reads += op == Op::Pread; };
-  EXPECT_EQ(files.readLine(1).size(), 1000u);
-  EXPECT_EQ(files.readLine(1).bytes(), "b");
-  EXPECT_EQ(reads, 4);  // 1008 bytes
+  for (const std::string& line : lines) {
+    ASSERT_EQ(files.readLine(1).bytes(), line);
+  }
+  EXPECT_TRUE(files.isAtEnd(1));
+  EXPECT_EQ(reads, static_cast<int>((bytes.size() + chunk - 1) / chunk));
 }
 
 TEST_F(QuestionFileTest, PermissionsAndSpecialFiles) {
@@ -607,6 +625,52 @@ TEST_F(QuestionFileTest, ReplacementKeepsPermissionsAndWorksWithoutSwapping) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(test::snapshot(dir.path()).size(), 1u);  // nothing left behind
   }
+}
+
+// A replacement gets the old file's mode whatever the umask would make of
+// it, and (where we may give it: as root) the old file's owner and group.
+TEST_F(QuestionFileTest, ReplacementKeepsModeAndOwnerWhateverTheUmask) {
+  struct Case {
+    mode_t umask;
+    mode_t mode;
+    bool givenAway;  // owned by another user (only root can make that so)
+  };
+  const std::vector<Case> cases = {
+      {022, 0644, false}, {077, 0644, false}, {077, 0666, false}, {0, 0600, false},
+      {022, 0640, true},  {077, 0604, true},
+  };
+  const bool root = ::geteuid() == 0;
+  const mode_t saved = ::umask(0);
+  for (const Case& c : cases) {
+    if (c.givenAway && !root) continue;
+    SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << " mode " << c.mode
+                                    << (c.givenAway ? " another owner" : ""));
+    const std::string path = dir.file("m.Q");
+    writeBytes(path, "old\r\n\x1A");
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.givenAway) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ::umask(c.umask);
+    {
+      QuestionFiles files;
+      files.checkReplaceable(path);
+      files.openReplacement(path, 1);
+      files.writeLine(1, "new");
+      files.closeAndReplace();
+    }
+    ::umask(0);
+    EXPECT_EQ(readBytes(path), "new\r\n\x1A");
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file, not the old one rewritten
+  }
+  ::umask(saved);
 }
 
 // A new file for a name that has none gets the permissions of any new file:

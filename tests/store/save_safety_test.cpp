@@ -402,6 +402,45 @@ TEST_F(SaveSafetyTest, AFinishingLoadThatFailsIsReportedAtItsFirstStep) {
   }
 }
 
+// A load that follows a save in the same run skips the search for what
+// saves left behind only when that save left nothing: what a save could not
+// remove (its record and the old files after it succeeded, its new files
+// after it failed) the next load of the same run removes, and the set it
+// reads is whole.
+TEST_F(SaveSafetyTest, TheNextLoadOfTheSameRunRemovesWhatItsSaveCouldNotRemove) {
+  const Variant& v = kVariants[0];
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Op, int>> faults;  // during the save
+    bool saved;                              // the save succeeds
+  };
+  const std::vector<Case> cases = {
+      {"the record and the old files not removed", {{Op::Unlink, EIO}}, true},
+      {"a failed flush, the new files not removed", {{Op::Unlink, EIO}, {Op::Fsync, EIO}}, false},
+      {"nothing left", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    FaultyFileSystem fs;
+    auto store = loadedAndEdited(fs, v);
+    for (auto [op, err] : c.faults) fs.failAll(op, err);
+    const auto [error, line] = store->attempt([](Store& s) { s.save(); });
+    EXPECT_EQ(error == 0, c.saved);
+    fs.clearFaults();
+    EXPECT_EQ(snapshot(dir.path()).size() > kFamilySize, !c.faults.empty()) << "left behind";
+    const Family expected = c.saved ? familyOf(edited(v)) : familyOf(kThree);
+    for (int load = 1; load <= 2; ++load) {
+      SCOPED_TRACE(load);
+      store->counter = 0;  // as the reload step sets it
+      ASSERT_EQ(store->attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+      EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize) << "left behind";
+      EXPECT_EQ(readFamily(), expected);
+      EXPECT_EQ(store->get(2), c.saved ? kEdited : kThree[1]);
+    }
+  }
+}
+
 // What a load removes: the hidden files of this set's saves, in their
 // present form and in the earlier one; nothing of anyone else's.
 TEST_F(SaveSafetyTest, ALoadRemovesWhatSavesLeftBehindAndNothingElse) {
