@@ -172,7 +172,9 @@ TerminalDescription describeTerminal(int fd, const char* colorterm) {
   std::string csr = rawStringCap("csr");
   if (!csr.empty()) caps.setScrollRegion = withParameters(entry, csr);
   caps.scrollForward = stringCap("ind");
-  if (caps.scrollForward.empty()) caps.scrollForward = "\n";
+  // One character assigned as a count and a character: GCC 12 warns falsely
+  // (-Wrestrict, at -O3) for a literal of one character.
+  if (caps.scrollForward.empty()) caps.scrollForward.assign(1, '\n');
   caps.resetAttributes = stringCap("sgr0");
   std::string setaf = rawStringCap("setaf"), setab = rawStringCap("setab");
   if (!setaf.empty()) {
@@ -209,7 +211,7 @@ TerminalDescription describeTerminal(int fd, const char* colorterm) {
     d.titleEnd = stringCap("fsl");
   } else if (flagCap("XT")) {
     d.titleStart = "\x1B]2;";
-    d.titleEnd = "\a";
+    d.titleEnd.assign(1, '\a');
     d.titleStack = true;
   }
 
