@@ -44,6 +44,9 @@ namespace {
 
 constexpr int kQuestions = 300;
 constexpr char kBase[] = "RIDDLES";
+// The editor's set beside the imported one: an editor holds its set from its
+// load to its end, and an import of that same set would be refused.
+constexpr char kEditorBase[] = "EDITED";
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "tools_bench: %s\n", what.c_str());
@@ -85,10 +88,10 @@ const quorle::tools::SetName& setName() {
   return name;
 }
 
-void writeSet(const std::vector<quorle::tools::QuestionTexts>& set) {
+void writeSet(const std::vector<quorle::tools::QuestionTexts>& set, const char* base = kBase) {
   const quorle::tools::FamilyBytes bytes = quorle::tools::savedFamily(set);
   for (const quorle::FamilyFile& f : quorle::kFamily) {
-    const std::string name = std::string(kBase) + std::string(f.extension);
+    const std::string name = std::string(base) + std::string(f.extension);
     std::FILE* out = std::fopen(name.c_str(), "wb");
     if (!out) die("cannot write " + name);
     const std::string& b = *bytes[quorle::familyIndex(f)];
@@ -113,7 +116,7 @@ struct Editor {
   quorle::Console console{window, run};
   quorle::ProgressLine progress{console};
   quorle::QuestionSet set;
-  quorle::FamilyNames names = quorle::familyNames(kBase);
+  quorle::FamilyNames names = quorle::familyNames(kEditorBase);
   float loadCounter = 0;
   quorle::QuestionFiles files;
   quorle::StorageContext context{set, names, loadCounter, files, run};
@@ -176,6 +179,7 @@ void importBesideSave(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const auto set = fullSet();
   writeSet(set);
+  writeSet(set, kEditorBase);
   const std::string csv = csvOf(set);
   Editor editor;
   if (editor.set.NO.view() != " 300") die("the editor did not load the whole set");
