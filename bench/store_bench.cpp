@@ -491,6 +491,18 @@ void pairSave(benchmark::State& state, bool sync) {
          [&] { plain.save(sync); });
 }
 
+// A run that failed (or was skipped) has no time to keep. Google Benchmark
+// 1.8 put Run::skipped in the place of Run::error_occurred; Debian 12 has
+// 1.7, Debian 13 1.9.
+template <typename R>
+bool runWithoutTime(const R& run) {
+  if constexpr (requires(const R& r) { r.error_occurred; }) {
+    return run.error_occurred;
+  } else {
+    return static_cast<int>(run.skipped) != 0;
+  }
+}
+
 // Keeps each benchmark's real time per iteration, for the ratios at the
 // end: the median of the repetitions when there are some, else the run's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -498,7 +510,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (runWithoutTime(run)) continue;
       const double seconds =
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       const std::string& name = run.run_name.function_name;

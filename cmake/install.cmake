@@ -3,12 +3,13 @@
 #   <libdir>/quorle/quorle-tools            (run by quorle with arguments)
 #   <libdir>/quorle/libquorle-messages.so
 #   <datadir>/quorle/quorle-help.txt
-#   <mandir>/man1/quorle.1
+#   <mandir>/man1/quorle.1            (quorle.1.gz in the Debian package)
 #   <localedir>/ja/LC_MESSAGES/quorle.mo
 #   <datadir>/bash-completion/completions/quorle
-# under the prefix. The installed programs find their files from their own
-# location, so the folders are compiled in relative to the folder of each
-# executable, and an install under another prefix still works.
+#   <docdir>/copyright, changelog.Debian.gz   (the Debian package only)
+# under the prefix. The installed programs find their files from their
+# own location, so the folders are compiled in relative to the folder of
+# each executable, and an install under another prefix still works.
 
 include(${CMAKE_CURRENT_LIST_DIR}/install_dirs.cmake)
 
@@ -53,7 +54,15 @@ if(TARGET quorle_messages)
   install(FILES ${PROJECT_SOURCE_DIR}/messages/quorle-help.txt
           DESTINATION ${QUORLE_INSTALL_DATADIR})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/docs/quorle.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual page, and for a Debian package its copyright and changelog
+# (cmake/install_docs.cmake).
+find_program(QUORLE_GZIP gzip)
+install(CODE "set(QUORLE_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+set(QUORLE_PACKAGE_FILES_DIR \"${CMAKE_BINARY_DIR}/package-files\")
+set(QUORLE_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+set(QUORLE_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+set(QUORLE_GZIP \"${QUORLE_GZIP}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_docs.cmake)
 install(FILES ${PROJECT_SOURCE_DIR}/completions/quorle
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 foreach(catalogue ${QUORLE_CATALOGUES})

@@ -10,7 +10,10 @@
 #     brings no libstdc++ either. Its copy stays its own (it exports only
 #     its entry points), and they are C functions that catch everything, so
 #     no C++ object or exception passes between the two copies;
-#   - the terminfo library is linked in (platform/CMakeLists.txt);
+#   - the terminfo library is linked in (platform/CMakeLists.txt), unless
+#     QUORLE_STATIC_TERMINFO is off: a distribution's package links the
+#     system's shared one, so that a fix to it reaches the program (the
+#     Debian package does, .ci/run);
 #   - every function and object is a section of its own, and the link keeps
 #     only those that are used: less code, and the code the start runs lies
 #     closer together;
@@ -27,6 +30,8 @@ option(QUORLE_LEAN_LINK "Link the C++ run time and terminfo into the program" ON
 if(QUORLE_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   set(QUORLE_LEAN_LINK OFF)
 endif()
+
+option(QUORLE_STATIC_TERMINFO "With QUORLE_LEAN_LINK, link terminfo's static library in" ON)
 
 if(QUORLE_LEAN_LINK)
   add_compile_options(-ffunction-sections -fdata-sections)

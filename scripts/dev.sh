@@ -1,21 +1,48 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian machine:
-#   bash scripts/dev.sh run    install what is missing, build, start the editor
-#   bash scripts/dev.sh test   install what is missing, build, run every test
+#   bash scripts/dev.sh run    install what the editor needs, build it, start it
+#   bash scripts/dev.sh test   install what the tests need, build everything, run every test
 # As root, missing Debian packages are installed with apt-get; otherwise the
-# script names them and stops.
+# script names them and stops. QUORLE_BUILD_DIR changes the build directory,
+# QUORLE_JOBS the parallelism, QUORLE_WERROR=1 makes warnings errors.
 set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+usage: bash scripts/dev.sh run|test
+  run    install what the editor needs, build the program and its message
+         library, and start the editor
+  test   install what the tests need, build everything, and run every test
+EOF
+}
+
+mode=${1-run}
+case "$mode" in
+  run|test) ;;
+  -h|--help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then
+  usage >&2
+  exit 2
+fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUORLE_BUILD_DIR:-"$here/build"}
-mode=${1:-run}
+jobs=${QUORLE_JOBS:-$(nproc)}
 
-# The program links ncursesw and libcsv and builds with CLI11, nlohmann-json
-# and gettext's msgfmt (its message catalogue), so `run` needs those too.
+# Package names without a version in them, so that they hold on every
+# current Debian release. The program links ncursesw and libcsv and builds
+# with CLI11, nlohmann-json and gettext's msgfmt (its message catalogue).
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev
-          libcsv-dev gettext libgtest-dev libgmock-dev libbenchmark-dev tmux locales)
+          libcsv-dev gettext)
 if [ "$mode" = test ]; then
-  packages+=(clang libclang-rt-14-dev groff-base ncurses-term)
+  # The tests and benchmarks; the locales and terminal descriptions the tests
+  # run under, tmux for the editor in a terminal, groff for the manual page;
+  # dpkg-dev and file for the package cpack makes; clang and its run-time
+  # libraries for the fuzz targets.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev locales ncurses-term tmux groff-base
+             dpkg-dev file clang libclang-rt-dev)
 fi
 
 missing=()
@@ -36,15 +63,17 @@ fi
 
 werror=OFF
 [ "${QUORLE_WERROR:-}" = 1 ] && werror=ON
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLE_WERROR=$werror >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
 
 case "$mode" in
   run)
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLE_WERROR=$werror \
+      -DQUORLE_TESTS=OFF -DQUORLE_BENCH=OFF >/dev/null
+    cmake --build "$build" --parallel "$jobs" --target quorle quorle_messages
     exec "$build/app/quorle" ;;
   test)
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLE_WERROR=$werror \
+      -DQUORLE_TESTS=ON -DQUORLE_BENCH=ON >/dev/null
+    cmake --build "$build" --parallel "$jobs"
     cd "$build"
-    ctest --output-on-failure --parallel "$(nproc)" ;;
-  *)
-    echo "usage: $0 run|test" >&2; exit 2 ;;
+    ctest --output-on-failure --parallel "$jobs" ;;
 esac

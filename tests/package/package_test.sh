@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Checks the Debian package: its name and fields, that it holds exactly the
+# program's files with their modes, that its Depends line names the package
+# of every library its executables and the message library link, and that the
+# program extracted into a scratch root (never the machine's own /usr) finds
+# its tools, message library, help file and catalogue from its own location.
+#
+#   package_test.sh --version V --source DIR [--deb FILE | --cpack CPACK --build DIR]
+#                   [--libdir usr/lib/...] [--locales DIR] [--work DIR]
+#
+# --deb takes a made package; --cpack and --build make one first from that
+# build tree (into the work folder). The folders default to the package's
+# layout: usr/bin, usr/share/quorle, ..., and --libdir to usr/lib/quorle.
+# --locales is a LOCPATH that holds ja_JP.UTF-8, for the Japanese messages;
+# the editor is run under tmux when tmux is there.
+set -uo pipefail
+
+version= source= deb= cpack= build= work= locales=
+bindir=usr/bin libdir=usr/lib/quorle datadir=usr/share/quorle mandir=usr/share/man
+localedir=usr/share/locale completiondir=usr/share/bash-completion/completions
+docdir=usr/share/doc/quorle
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --version) version=$2 ;;
+    --source) source=$2 ;;
+    --deb) deb=$2 ;;
+    --cpack) cpack=$2 ;;
+    --build) build=$2 ;;
+    --work) work=$2 ;;
+    --locales) locales=$2 ;;
+    --bindir) bindir=$2 ;;
+    --libdir) libdir=$2 ;;
+    --datadir) datadir=$2 ;;
+    --mandir) mandir=$2 ;;
+    --localedir) localedir=$2 ;;
+    --completiondir) completiondir=$2 ;;
+    --docdir) docdir=$2 ;;
+    *) echo "package_test.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+[ -n "$version" ] && [ -n "$source" ] || { echo "package_test.sh: --version and --source are needed" >&2; exit 2; }
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=1
+}
+
+if [ -z "$work" ]; then
+  work=$(mktemp -d /tmp/quorle-package-XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+else
+  rm -rf "$work"
+  mkdir -p "$work"
+fi
+
+if [ -z "$deb" ]; then
+  [ -n "$cpack" ] && [ -n "$build" ] || { echo "package_test.sh: give --deb, or --cpack and --build" >&2; exit 2; }
+  if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    echo "FAILED: cpack -G DEB" >&2
+    exit 1
+  fi
+  debs=("$work"/cpack/*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAILED: cpack made ${debs[*]}" >&2; exit 1; }
+  deb=${debs[0]}
+fi
+[ -f "$deb" ] || { echo "FAILED: no package $deb" >&2; exit 1; }
+
+arch=$(dpkg --print-architecture)
+
+# The name, and the fields.
+name=$(basename "$deb")
+[[ $name =~ ^quorle_${version//./\\.}-[0-9A-Za-z.+~]+_${arch}\.deb$ ]] ||
+  fail "the package is named $name, not quorle_${version}-REVISION_${arch}.deb"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = quorle ] || fail "Package: $(field Package)"
+[ "quorle_$(field Version)_$(field Architecture).deb" = "$name" ] ||
+  fail "Version $(field Version), Architecture $(field Architecture), for $name"
+for f in Maintainer Section Priority Description Depends; do
+  [ -n "$(field "$f")" ] || fail "the $f field is empty"
+done
+[[ $(field Maintainer) =~ ^[^\<\>]+\ \<[^\<\>@]+@[^\<\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
+
+# Exactly these files, owned by root, with these modes; every other entry a
+# folder on the way to one of them.
+cat >"$work/want" <<EOF
+-rwxr-xr-x root/root ./$bindir/quorle
+-rwxr-xr-x root/root ./$libdir/quorle-tools
+-rw-r--r-- root/root ./$libdir/libquorle-messages.so
+-rw-r--r-- root/root ./$datadir/quorle-help.txt
+-rw-r--r-- root/root ./$mandir/man1/quorle.1.gz
+-rw-r--r-- root/root ./$localedir/ja/LC_MESSAGES/quorle.mo
+-rw-r--r-- root/root ./$completiondir/quorle
+-rw-r--r-- root/root ./$docdir/copyright
+-rw-r--r-- root/root ./$docdir/changelog.Debian.gz
+EOF
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' >"$work/listing"
+grep -v '^d' "$work/listing" | sort >"$work/files"
+sort "$work/want" | diff -u - "$work/files" >&2 || fail "the package's files (- wanted, + found)"
+while read -r mode owner path; do
+  [ "$mode $owner" = "drwxr-xr-x root/root" ] || fail "folder $path: $mode $owner"
+  grep -qF " ${path}" "$work/want" || fail "folder $path leads to none of the files"
+done < <(grep '^d' "$work/listing")
+
+root=$work/root
+mkdir -p "$root"
+dpkg-deb -x "$deb" "$root" || { echo "FAILED: dpkg-deb -x" >&2; exit 1; }
+program=$root/$bindir/quorle
+
+# Every library the program, the tools' program and the message library
+# link comes from a package the Depends line names.
+depends=$(field Depends)
+depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+owner_of() {
+  local path=$1 p
+  [ -n "$path" ] || return 1
+  for p in "$path" "$(realpath "$path" 2>/dev/null)" "${path#/usr}" "/usr$path"; do
+    [ -n "$p" ] || continue
+    dpkg-query -S "$p" 2>/dev/null | grep -v '^diversion' | head -n1 | sed 's/:.*//' | grep . && return 0
+  done
+  return 1
+}
+for elf in "$program" "$root/$libdir/quorle-tools" "$root/$libdir/libquorle-messages.so"; do
+  needed=$(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  [ -n "$needed" ] || fail "$elf links nothing"
+  for so in $needed; do
+    # "libc.so.6 => /lib/.../libc.so.6 (...)", but the dynamic linker by its
+    # path alone: "/lib64/ld-linux-x86-64.so.2 (...)".
+    path=$(ldd "$elf" | awk -v so="$so" '
+      $1 == so && $2 == "=>" { print $3; exit }
+      $1 ~ /^\// { n = split($1, part, "/"); if (part[n] == so) { print $1; exit } }')
+    pkg=$(owner_of "$path") || { fail "$so ($path) of $(basename "$elf") belongs to no package"; continue; }
+    grep -qxF "$pkg" <<<"$depends_names" ||
+      fail "$so of $(basename "$elf") comes from $pkg, which Depends ($depends) leaves out"
+  done
+done
+
+# The compressed and copied files are the sources' texts.
+gzip -dc "$root/$mandir/man1/quorle.1.gz" | cmp -s - "$source/docs/quorle.1" ||
+  fail "quorle.1.gz is not docs/quorle.1"
+gzip -dc "$root/$docdir/changelog.Debian.gz" | cmp -s - "$source/packaging/deb/changelog" ||
+  fail "changelog.Debian.gz is not packaging/deb/changelog"
+cmp -s "$root/$docdir/copyright" "$source/packaging/deb/copyright" ||
+  fail "copyright is not packaging/deb/copyright"
+cmp -s "$root/$completiondir/quorle" "$source/completions/quorle" ||
+  fail "the completion is not completions/quorle"
+
+# The program, run from the scratch root in a question set's folder.
+set_dir=$work/set
+mkdir -p "$set_dir"
+run() {  # run ENV... -- ARGS...: status, then stdout and stderr in $work/out and $work/err
+  local env=()
+  while [ "$1" != -- ]; do env+=("$1"); shift; done
+  shift
+  (cd "$set_dir" && env "${env[@]}" "$program" "$@" >"$work/out" 2>"$work/err")
+}
+run LC_ALL=C.UTF-8 -- --version || fail "quorle --version exited $?"
+[ "$(cat "$work/out")" = "quorle $version" ] || fail "quorle --version printed: $(cat "$work/out")"
+run LC_ALL=C.UTF-8 -- --help || fail "quorle --help exited $?"
+head -n1 "$work/out" | grep -q '^usage: quorle' || fail "quorle --help printed: $(head -n3 "$work/out")"
+run LC_ALL=C.UTF-8 -- foo
+status=$?
+[ $status -eq 2 ] || fail "quorle foo exited $status"
+
+# A set made by import, checked, listed and exported back: the export is the
+# document imported, byte for byte.
+printf '%s\r\n' 'number,question,choice1,choice2,choice3,choice4,choice5,answer' \
+  '1,お風呂に入ると?,風呂,火山,"海, 山",森,空,1' \
+  '2,question two,a,b,c,d,e,5' >"$set_dir/in.csv"
+run LC_ALL=C.UTF-8 -- import quiz in.csv || fail "import exited $?: $(cat "$work/err")"
+for ext in Q S1 S2 S3 S4 S5 A NO; do
+  [ -f "$set_dir/quiz.$ext" ] || fail "import made no quiz.$ext"
+done
+run LC_ALL=C.UTF-8 -- check quiz || fail "check of the imported set exited $?: $(cat "$work/out")"
+[ ! -s "$work/out" ] || fail "check of the imported set found: $(cat "$work/out")"
+run LC_ALL=C.UTF-8 -- list quiz 1 || fail "list exited $?"
+grep -q '③海, 山' "$work/out" || fail "list printed: $(cat "$work/out")"
+run LC_ALL=C.UTF-8 -- export quiz -o out.csv || fail "export exited $?: $(cat "$work/err")"
+cmp -s "$set_dir/out.csv" "$set_dir/in.csv" || fail "the export is not the document imported"
+printf 'x\r\n\x1a' >"$set_dir/quiz.S3"
+run LC_ALL=C.UTF-8 -- check quiz
+status=$?
+[ $status -eq 0 ] && grep -q '^quiz\.S3:2: warning: line missing' "$work/out" ||
+  fail "check of a short quiz.S3 exited $status: $(cat "$work/out")"
+
+# The catalogue: Japanese where the locale is.
+if [ -n "$locales" ]; then
+  run LOCPATH="$locales" LC_ALL=ja_JP.UTF-8 -- foo
+  grep -q 'quorle: ツール foo はありません' "$work/err" || fail "in Japanese quorle foo said: $(cat "$work/err")"
+fi
+
+# The editor in a terminal: a set of 301 questions stops the load with error
+# 9, whose message comes from the message library; F1 shows its topic from the
+# help file.
+if command -v tmux >/dev/null; then
+  for ext in Q S1 S2 S3 S4 S5 A; do
+    for i in $(seq 301); do printf 'x\r\n'; done >"$set_dir/big.$ext"
+    printf '\x1a' >>"$set_dir/big.$ext"
+  done
+  printf ' 301\r\n\x1a' >"$set_dir/big.NO"
+  sock=$(mktemp -u /tmp/quorle-package-tmux-XXXXXX)
+  printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
+  tmux_() { tmux -u -S "$sock" -f "$work/tmux.conf" "$@"; }
+  tmux_ new-session -d -x 80 -y 24 \
+    "cd '$set_dir' && env LANG=C.UTF-8 LC_ALL=C.UTF-8 '$program'; echo \$? >'$work/editor-status'"
+  # Waits up to 10 seconds for the text on the screen.
+  wait_for() {
+    local i
+    for i in $(seq 100); do
+      tmux_ capture-pane -p 2>/dev/null | grep -qF "$1" && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  if wait_for 'ファイル名=?'; then
+    tmux_ send-keys big Enter
+    wait_for 'エラー[9]' && wait_for '問題ファイル（.Q）が 300 行を超えています。' ||
+      fail "no message from the library: $(tmux_ capture-pane -p)"
+    tmux_ send-keys F1
+    wait_for 'エラー 9：問題ファイル（.Q）が 300 行を超えています' ||
+      fail "F1 showed no help topic: $(tmux_ capture-pane -p)"
+    tmux_ send-keys Escape
+    for i in $(seq 100); do [ -s "$work/editor-status" ] && break; sleep 0.1; done
+    [ "$(cat "$work/editor-status" 2>/dev/null)" = 1 ] ||
+      fail "the editor ended with $(cat "$work/editor-status" 2>/dev/null): $(tmux_ capture-pane -p)"
+  else
+    fail "the editor showed no name prompt: $(tmux_ capture-pane -p)"
+  fi
+  tmux_ kill-server 2>/dev/null
+  rm -f "$sock"
+fi
+
+[ $failures -eq 0 ] || exit 1
+echo "package checked: $name"
