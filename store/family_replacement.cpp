@@ -232,12 +232,7 @@ void FamilyReplacement::commit() {
   // Nothing of the save is left beside the set held.
   if (heldSet_ && removedAll) hold_.tidied();
   for (Created& file : created_) closeAndRemoveQuietly(fs_, std::exchange(file.fd, -1));
-  created_.clear();
-  renameOrder_.clear();
-  checked_.clear();
-  names_ = {};
-  heldSet_ = false;
-  stage_ = Stage::Idle;
+  forget();
 }
 
 void FamilyReplacement::record() {
@@ -408,6 +403,10 @@ void FamilyReplacement::abandon() noexcept {
   if (retiredHold_ >= 0) closeAndRemoveQuietly(fs_, std::exchange(retiredHold_, -1));
   if (readersHeld_ && hold_.fd() >= 0) releaseLock(fs_, hold_.fd(), LockByte::Reader);
   readersHeld_ = false;
+  forget();
+}
+
+void FamilyReplacement::forget() noexcept {
   created_.clear();
   renameOrder_.clear();
   checked_.clear();

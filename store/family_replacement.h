@@ -182,6 +182,8 @@ class FamilyReplacement {
   // Whether it is gone (or there was none).
   bool removeRecord();
   std::string directory() const;
+  // Forgets the save's files and names, ready for the next one (Idle).
+  void forget() noexcept;
 
   FileSystem& fs_;
   SetHold& hold_;

@@ -515,24 +515,8 @@ TEST_F(LoadSaveTest, FilesPastFourGibibytes) {
 // A save that fails keeps the old set
 
 TEST_F(LoadSaveTest, SaveFailuresLeaveTheOldSet) {
-  struct Case {
-    const char* what;
-    std::function<void()> afterLoad;
-    std::pair<int, int> failure;
-    int dots;  // "･" shown before the failure
-  };
   const std::string b = base();
-  const std::vector<Case> cases = {
-      {"a file removed by hand", [&] { ::unlink((b + ".S3").c_str()); }, {63, 102}, 4},
-      {"the count file removed", [&] { ::unlink((b + ".NO").c_str()); }, {63, 105}, 8},
-      {"a directory in place of .A",
-       [&] {
-         ::unlink((b + ".A").c_str());
-         ::mkdir((b + ".A").c_str(), 0777);
-       },
-       {75, 105}, 7},
-  };
-  for (const Case& c : cases) {
+  for (const FailedSave& c : failedSaves(b)) {
     SCOPED_TRACE(c.what);
     ::rmdir((b + ".A").c_str());
     writeFamily(familyOf(kThree));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/run_state.h"
@@ -147,5 +148,26 @@ inline const std::vector<Question> kThree = {
     {sj("なぞなぞ、\"二\"問目 "), sj("①x"), sj("②y"), sj("③z"), "", sj("⑤w"), "5"},
     {"Q3", "1", "2", "3", "4", "5", "3"},
 };
+
+// Saves that fail after the load, each with the failure (error, line) and
+// the "･" shown before it; the set's old files stay as they were.
+struct FailedSave {
+  const char* what;
+  std::function<void()> afterLoad;  // what is done to the files in between
+  std::pair<int, int> failure;
+  int dots;
+};
+inline std::vector<FailedSave> failedSaves(const std::string& base) {
+  return {
+      {"a file removed by hand", [=] { ::unlink((base + ".S3").c_str()); }, {63, 102}, 4},
+      {"the count file removed", [=] { ::unlink((base + ".NO").c_str()); }, {63, 105}, 8},
+      {"a directory in place of .A",
+       [=] {
+         ::unlink((base + ".A").c_str());
+         ::mkdir((base + ".A").c_str(), 0777);
+       },
+       {75, 105}, 7},
+  };
+}
 
 }  // namespace quorle::test
