@@ -53,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/editor_side.h"
 #include "console/console.h"
 #include "dialogue/progress_line.h"
 #include "platform/scripted_window.h"
@@ -152,27 +153,10 @@ class NoSyncFileSystem final : public quorle::FileSystem {
   quorle::FileSystem& real_ = quorle::realFileSystem();
 };
 
-// The dialogue's side of a load or a save: the set in memory, the names,
-// the counter, the run state, and the progress line on a console over the
-// headless window, as the editor shows it.
-struct Editor {
-  quorle::StringSpace::Scope space;  // first: outlives every value below
-  quorle::platform::ScriptedWindow window;
-  quorle::RunState run;
-  quorle::Console console{window, run};
-  quorle::ProgressLine progress{console};
-  quorle::QuestionSet set;
-  quorle::FamilyNames names = quorle::familyNames(kBaseName);
-  float loadCounter = 0;
-  quorle::QuestionFiles files;
-  quorle::StorageContext context{set, names, loadCounter, files, run};
-
-  explicit Editor(quorle::FileSystem& fs) : files(fs) {
-    run.setEventPump(&console);
-    run.setConsole(&console);
-    for (quorle::StringTable* t : quorle::familyTables(set))
-      quorle::createTable(*t, quorle::QuestionSet::kHighestIndex);
-  }
+// The dialogue's side of a load or a save, with the question set the
+// benchmarks type in.
+struct Editor : quorle::bench::EditorSide {
+  explicit Editor(quorle::FileSystem& fs) : EditorSide(kBaseName, fs) {}
 
   // As the dialogue comes to its first save: the set loaded (which creates
   // the files of a new name), then every question typed in.
@@ -195,11 +179,6 @@ struct Editor {
     }
   }
 
-  void load() {
-    loadCounter = 0;  // as the reload step sets it
-    quorle::loadQuestionSet(context);
-  }
-  void save() { quorle::saveQuestionSet(context, progress); }
 };
 
 // The longest question text with which a full set saves and loads again

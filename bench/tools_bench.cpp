@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/editor_side.h"
 #include "console/console.h"
 #include "dialogue/progress_line.h"
 #include "platform/scripted_window.h"
@@ -107,28 +108,10 @@ std::string csvOf(const std::vector<quorle::tools::QuestionTexts>& set) {
   return r.document;
 }
 
-// The editor's side of a save: the set in memory as the dialogue has it
-// when it saves, its progress line on a console over the headless window.
-struct Editor {
-  quorle::StringSpace::Scope space;
-  quorle::platform::ScriptedWindow window;
-  quorle::RunState run;
-  quorle::Console console{window, run};
-  quorle::ProgressLine progress{console};
-  quorle::QuestionSet set;
-  quorle::FamilyNames names = quorle::familyNames(kEditorBase);
-  float loadCounter = 0;
-  quorle::QuestionFiles files;
-  quorle::StorageContext context{set, names, loadCounter, files, run};
-
-  Editor() {
-    run.setEventPump(&console);
-    run.setConsole(&console);
-    for (quorle::StringTable* t : quorle::familyTables(set))
-      quorle::createTable(*t, quorle::QuestionSet::kHighestIndex);
-    quorle::loadQuestionSet(context);
-  }
-  void save() { quorle::saveQuestionSet(context, progress); }
+// The editor's side of a save: its set loaded, as the dialogue has it when
+// it saves.
+struct Editor : quorle::bench::EditorSide {
+  Editor() : EditorSide(kEditorBase) { load(); }
 };
 
 void importOnce(const std::string& csv) {
