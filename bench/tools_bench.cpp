@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_text.h"
 #include "bench/editor_side.h"
 #include "console/console.h"
 #include "dialogue/progress_line.h"
@@ -60,14 +61,7 @@ std::string textOf(std::size_t length, int seed) {
       quorle::utf8ToCp932("なぞなぞ"), quorle::utf8ToCp932("パンはパンでも"), "ABC, ",
       quorle::utf8ToCp932("食べられないパンは"), quorle::utf8ToCp932("なに？"), "\"Q\": ",
       quorle::utf8ToCp932("上は大水、下は大火事。")};
-  std::string out;
-  for (std::size_t i = static_cast<std::size_t>(seed);; ++i) {
-    const std::string& p = pieces[i % pieces.size()];
-    if (out.size() + p.size() > length) break;
-    out += p;
-  }
-  while (out.size() < length) out += '.';
-  return out;
+  return quorle::bench::textFrom(pieces, length, seed);
 }
 
 // The set: question texts of 44 bytes, choices of 22 with their marks, a
