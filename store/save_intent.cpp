@@ -3,20 +3,13 @@
 #include <charconv>
 #include <cstdint>
 
+#include "store/save_names.h"
+
 namespace quorle {
 namespace {
 
 constexpr std::string_view kHeader = "quorle save 1\n";
 constexpr std::string_view kEnd = "end ";
-
-std::uint64_t checksumOf(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
 
 void appendNumber(std::string& out, unsigned long long value) {
   out += std::to_string(value);
@@ -71,7 +64,7 @@ std::string encodeIntent(const std::vector<IntentEntry>& entries) {
     out += '\n';
   }
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::uint64_t sum = checksumOf(out);
+  std::uint64_t sum = fnv1a64(out);
   std::string hex(16, '0');
   for (std::size_t i = 16; i-- > 0; sum >>= 4) hex[i] = kDigits[sum & 15];
   out.append(kEnd).append(hex).append("\n");
@@ -88,7 +81,7 @@ std::optional<std::vector<IntentEntry>> decodeIntent(std::string_view bytes) {
   std::uint64_t sum = 0;
   const std::string_view hex = end.substr(kEnd.size(), 16);
   const auto [stop, error] = std::from_chars(hex.data(), hex.data() + hex.size(), sum, 16);
-  if (error != std::errc() || stop != hex.data() + hex.size() || sum != checksumOf(body))
+  if (error != std::errc() || stop != hex.data() + hex.size() || sum != fnv1a64(body))
     return std::nullopt;
 
   std::string_view text = body;

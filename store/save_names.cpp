@@ -12,16 +12,6 @@ constexpr std::size_t kKeyDigits = 16;
 constexpr std::size_t kRandomLength = 6;
 constexpr std::string_view kIntentSuffix = ".intent";
 
-// FNV-1a, 64 bits.
-std::uint64_t hashOf(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
 bool alphanumeric(std::string_view text) {
   for (const char c : text) {
     const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -32,12 +22,21 @@ bool alphanumeric(std::string_view text) {
 
 }  // namespace
 
+std::uint64_t fnv1a64(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
 SaveNames SaveNames::forQuestionFile(const std::string& name) {
   SaveNames names;
   auto [directory, file] = splitName(name);
   names.directory_ = std::move(directory);
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::uint64_t hash = hashOf(file);
+  std::uint64_t hash = fnv1a64(file);
   names.key_.assign(kKeyDigits, '0');
   for (std::size_t i = kKeyDigits; i-- > 0; hash >>= 4) names.key_[i] = kDigits[hash & 15];
   return names;

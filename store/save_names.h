@@ -13,11 +13,15 @@
 // every file of the first kind with its key: whatever a save that was cut
 // short left behind.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quorle {
+
+// FNV-1a, 64 bits: the key of the names, and the intent record's checksum.
+std::uint64_t fnv1a64(std::string_view bytes);
 
 class SaveNames {
  public:
