@@ -261,9 +261,8 @@ void FamilyReplacement::record() {
   // Readers of the old set finish first; those that come now wait.
   const int held = heldSet_ ? hold_.fd() : -1;
   if (held >= 0) {
-    const int err = takeLockWaiting(fs_, held, LockByte::Reader, F_WRLCK);
-    if (err == EAGAIN) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
-    if (err != 0) raiseError(errorNumberFor(err, FileAction::Write), subject);
+    raiseLockRefusal(takeLockWaiting(fs_, held, LockByte::Reader, F_WRLCK), FileAction::Write,
+                     subject);
     readersHeld_ = true;
   }
 

@@ -2,8 +2,9 @@
 
 #include <cerrno>
 
+#include "runtime/error_numbers.h"
+#include "runtime/failure.h"
 #include "store/file_calls.h"
-#include "store/file_errors.h"
 #include "store/file_system.h"
 
 namespace quorle {
@@ -54,6 +55,11 @@ int lockHeldElsewhere(FileSystem& fs, int fd, LockByte byte, short type) {
   if (retryOnSignal([&] { return fs.fcntl(fd, F_OFD_GETLK, &lock); }) != 0)
     return locksUnsupported(errno) ? 0 : -1;
   return lock.l_type == F_UNLCK ? 0 : 1;
+}
+
+void raiseLockRefusal(int err, FileAction action, std::string_view subject) {
+  if (err == EAGAIN) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
+  if (err != 0) raiseError(errorNumberFor(err, action), subject);
 }
 
 void releaseLock(FileSystem& fs, int fd, LockByte byte) {

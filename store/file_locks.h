@@ -22,6 +22,10 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include <string_view>
+
+#include "store/file_errors.h"
+
 namespace quorle {
 
 class FileSystem;
@@ -43,6 +47,11 @@ inline constexpr int kLockWaitMilliseconds = 5000;
 // taking it (the descriptor may be open for reading only): 1 yes, 0 no (or
 // the file system keeps no locks), -1 with errno set when it cannot be told.
 int lockHeldElsewhere(FileSystem& fs, int fd, LockByte byte, short type);
+
+// Raises a refusal of takeLock or takeLockWaiting with the subject (nothing
+// for 0): 75 with FailureCause::SetOpenElsewhere when another owner holds a
+// lock in the way, otherwise the action's error number for the errno.
+void raiseLockRefusal(int err, FileAction action, std::string_view subject);
 
 // Lets go of this owner's lock on the byte (nothing when it holds none).
 void releaseLock(FileSystem& fs, int fd, LockByte byte);

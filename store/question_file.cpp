@@ -235,10 +235,9 @@ int QuestionFiles::State::openLocked(const std::string& name, std::string_view t
     // through a save.
     if (how.lock == LockByte::Appender && holds(got))
       raiseError(kErrorAccessDenied, typed, FailureCause::SameFile);
-    const int err = how.waitForLock ? takeLockWaiting(fs, fd.fd(), how.lock, how.lockType)
-                                    : takeLock(fs, fd.fd(), how.lock, how.lockType);
-    if (err == EAGAIN) raiseError(kErrorAccessDenied, typed, FailureCause::SetOpenElsewhere);
-    if (err != 0) raiseError(errorNumberFor(err, how.action), typed);
+    raiseLockRefusal(how.waitForLock ? takeLockWaiting(fs, fd.fd(), how.lock, how.lockType)
+                                     : takeLock(fs, fd.fd(), how.lock, how.lockType),
+                     how.action, typed);
     if (fs.lstat(name, &info) == 0 && info.st_dev == got.st_dev && info.st_ino == got.st_ino)
       return fd.release();
     fd.close();

@@ -116,9 +116,8 @@ void SetHold::claim(bool create) {
     if (fs_.fstat(fd.fd(), &got) != 0) raiseError(errorNumberFor(errno, FileAction::Create), subject);
     if (!S_ISREG(got.st_mode)) raiseError(kErrorAccessDenied, subject);
     bool kept = false;
-    const int err = takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK, &kept);
-    if (err == EAGAIN) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
-    if (err != 0) raiseError(errorNumberFor(err, FileAction::Create), subject);
+    raiseLockRefusal(takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK, &kept), FileAction::Create,
+                     subject);
     struct stat now;
     if (fs_.lstat(name, &now) == 0 && now.st_dev == got.st_dev && now.st_ino == got.st_ino) {
       adopt(fd.release(), got.st_dev, got.st_ino, kept);
@@ -154,9 +153,8 @@ bool SetHold::finishInterruptedSave() {
     newQuestion.emplace(fs_, opened);
     if (fs_.fstat(opened, &newInfo) != 0)
       raiseError(errorNumberFor(errno, FileAction::Create), subjectOf(n.entry));
-    const int err = takeLock(fs_, opened, LockByte::Editor, F_WRLCK, &newKept);
-    if (err == EAGAIN) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
-    if (err != 0) raiseError(errorNumberFor(err, FileAction::Create), subject);
+    raiseLockRefusal(takeLock(fs_, opened, LockByte::Editor, F_WRLCK, &newKept),
+                     FileAction::Create, subject);
   }
 
   // Every name that does not hold its new file yet is given it, the
@@ -166,9 +164,8 @@ bool SetHold::finishInterruptedSave() {
   for (const save_recovery::Name& n : plan.names) {
     if (!n.found) continue;
     if (!readersWait && fd_ >= 0) {
-      const int err = takeLockWaiting(fs_, fd_, LockByte::Reader, F_WRLCK);
-      if (err == EAGAIN) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
-      if (err != 0) raiseError(errorNumberFor(err, FileAction::Create), subject);
+      raiseLockRefusal(takeLockWaiting(fs_, fd_, LockByte::Reader, F_WRLCK), FileAction::Create,
+                       subject);
       readersWait = true;
     }
     if (fs_.rename(dir + n.entry.temporary, dir + n.entry.name) != 0)
