@@ -278,16 +278,9 @@ void FamilyReplacement::record() {
   // Locked for as long as it exists: a load that finds it locked knows the
   // save is alive.
   if (takeLock(fs_, recordFd_, LockByte::Editor, F_WRLCK) != 0) { /* held by the set's hold */ }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = retryOnSignal([&] {
-      return fs_.pwrite(recordFd_, bytes.data() + written, bytes.size() - written,
-                        static_cast<off_t>(written));
-    });
-    if (n < 0) raiseError(errorNumberFor(errno, FileAction::Write), subject);
-    if (n == 0) raiseError(kErrorDiskFull, subject);
-    written += static_cast<std::size_t>(n);
-  }
+  std::int64_t written = 0;
+  if (const int error = writeAllAt(fs_, recordFd_, bytes.data(), bytes.size(), written))
+    raiseError(error, subject);
   if (retryOnSignal([&] { return fs_.fsync(recordFd_); }) != 0)
     raiseError(errorNumberFor(errno, FileAction::Write), subject);
   if (const int error = flushDirectory(fs_, directory())) raiseError(error, subject);

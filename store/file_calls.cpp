@@ -15,6 +15,33 @@ int openFile(FileSystem& fs, const std::string& path, int flags, mode_t mode) {
   return retryOnSignal([&] { return fs.open(path, flags | O_CLOEXEC | O_NOCTTY, mode); });
 }
 
+int writeAllAt(FileSystem& fs, int fd, const char* bytes, std::size_t count,
+               std::int64_t& offset) {
+  while (count > 0) {
+    const ssize_t n =
+        retryOnSignal([&] { return fs.pwrite(fd, bytes, count, static_cast<off_t>(offset)); });
+    if (n < 0) return errorNumberFor(errno, FileAction::Write);
+    if (n == 0) return kErrorDiskFull;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return 0;
+}
+
+ssize_t readAllAt(FileSystem& fs, int fd, char* buffer, std::size_t count, off_t offset) {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = retryOnSignal([&] {
+      return fs.pread(fd, buffer + got, count - got, offset + static_cast<off_t>(got));
+    });
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
 void closeAndRemoveQuietly(FileSystem& fs, int fd, const std::string& path) {
   const int saved = errno;
   if (fd >= 0) fs.close(fd);

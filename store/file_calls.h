@@ -1,14 +1,17 @@
 #pragma once
 // What the parts of the store (the file-number operations, the set held
 // open, the family's replacement) do around the calls of the file-system
-// seam: a call retried when a signal interrupts it, descriptors let go of
-// quietly, names split into directory and file, directories flushed, and
-// the locks a file must be free of before it is removed or replaced.
+// seam: a call retried when a signal interrupts it, all the bytes written or
+// read at an offset, descriptors let go of quietly, names split into
+// directory and file, directories flushed, and the locks a file must be free
+// of before it is removed or replaced.
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +33,16 @@ auto retryOnSignal(Call&& call) -> decltype(call()) {
 // open, with the descriptor kept from programs this one starts and from
 // becoming the controlling terminal; retried on EINTR.
 int openFile(FileSystem& fs, const std::string& path, int flags, mode_t mode);
+
+// Writes all the bytes at the offset, which moves past what got in even
+// when the rest fails: 0, or an error number (a write that takes nothing is
+// a full disk). Retried on EINTR.
+int writeAllAt(FileSystem& fs, int fd, const char* bytes, std::size_t count,
+               std::int64_t& offset);
+
+// Reads count bytes at the offset, fewer only where the file ends: how many,
+// or -1 with errno set. Retried on EINTR.
+ssize_t readAllAt(FileSystem& fs, int fd, char* buffer, std::size_t count, off_t offset);
 
 // Closes the descriptor (none when negative) and then removes the file (none
 // when the path is empty), whatever either answers, keeping errno as it was:

@@ -53,17 +53,9 @@ std::optional<Record> readRecord(FileSystem& fs, const std::string& path,
     return record;
   }
   record.bytes.resize(static_cast<std::size_t>(info.st_size));
-  std::size_t got = 0;
-  while (got < record.bytes.size()) {
-    const ssize_t n = retryOnSignal([&] {
-      return fs.pread(fd.fd(), record.bytes.data() + got, record.bytes.size() - got,
-                      static_cast<off_t>(got));
-    });
-    if (n < 0) raiseError(kErrorDeviceIo, subject);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  record.bytes.resize(got);
+  const ssize_t got = readAllAt(fs, fd.fd(), record.bytes.data(), record.bytes.size(), 0);
+  if (got < 0) raiseError(kErrorDeviceIo, subject);
+  record.bytes.resize(static_cast<std::size_t>(got));
   record.whole = true;
   fd.close();
   return record;

@@ -114,21 +114,6 @@ struct QuestionFiles::State {
   std::string line;
   std::string written;
 
-  // Writes all the bytes at the offset, which moves past what got in even
-  // when the rest fails: 0, or an error number.
-  int writeAll(int fd, const char* bytes, std::size_t count, std::int64_t& offset) {
-    while (count > 0) {
-      const ssize_t n = retryOnSignal(
-          [&] { return fs.pwrite(fd, bytes, count, static_cast<off_t>(offset)); });
-      if (n < 0) return errorNumberFor(errno, FileAction::Write);
-      if (n == 0) return kErrorDiskFull;
-      bytes += n;
-      count -= static_cast<std::size_t>(n);
-      offset += n;
-    }
-    return 0;
-  }
-
   OpenFile* find(int number) {
     if (number < 1 || number > kHighestFileNumber) raiseError(kErrorBadFileNumber);
     return files[static_cast<std::size_t>(number)].get();
@@ -396,7 +381,7 @@ void QuestionFiles::writeLine(int number, std::string_view text) {
     std::memcpy(bytes.data(), text.data(), text.size());
     bytes[text.size()] = '\r';
     bytes[text.size() + 1] = '\n';
-    const int error = s.writeAll(file.fd, bytes.data(), text.size() + 2, file.position);
+    const int error = writeAllAt(s.fs, file.fd, bytes.data(), text.size() + 2, file.position);
     file.size = std::max(file.size, file.position);
     if (error) raiseError(error, file.typed);
   });
@@ -461,18 +446,12 @@ std::string QuestionFiles::readRemainingBytes(int number) {
     OpenFile& file = s.require(number);
     if (file.append) raiseError(kErrorBadFileMode, file.typed);
     std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(0, file.size - file.position)), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = retryOnSignal([&] {
-        return s.fs.pread(file.fd, bytes.data() + got, bytes.size() - got,
-                          static_cast<off_t>(file.position + static_cast<std::int64_t>(got)));
-      });
-      if (n < 0) raiseError(kErrorDeviceIo, file.typed);
-      if (n == 0) break;  // shorter than it was when it was opened
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    file.position += static_cast<std::int64_t>(got);
+    // Fewer where the file is shorter than it was when it was opened.
+    const ssize_t got = readAllAt(s.fs, file.fd, bytes.data(), bytes.size(),
+                                  static_cast<off_t>(file.position));
+    if (got < 0) raiseError(kErrorDeviceIo, file.typed);
+    bytes.resize(static_cast<std::size_t>(got));
+    file.position += got;
     return bytes;
   });
 }
@@ -500,7 +479,7 @@ void QuestionFiles::closeAll() {
       // place, with nothing written after it, is left as it is: writing it
       // again would change no byte, only the file's time.
       if (file->append && !file->markerInPlace)
-        s.writeAll(file->fd, &kEndMarker, 1, file->position);
+        writeAllAt(s.fs, file->fd, &kEndMarker, 1, file->position);
       s.fs.close(file->fd);
     }
     file.reset();
@@ -552,7 +531,7 @@ void QuestionFiles::closeAndReplace() {
   for (auto& file : s.files) {
     if (!file || file->replacement) continue;
     if (file->append && !file->markerInPlace)
-      s.writeAll(file->fd, &kEndMarker, 1, file->position);
+      writeAllAt(s.fs, file->fd, &kEndMarker, 1, file->position);
     closeAndRemoveQuietly(s.fs, file->fd);
     file.reset();
   }
@@ -561,7 +540,7 @@ void QuestionFiles::closeAndReplace() {
     // before any name changes.
     for (auto& file : s.files) {
       if (!file) continue;
-      if (const int error = s.writeAll(file->fd, &kEndMarker, 1, file->position))
+      if (const int error = writeAllAt(s.fs, file->fd, &kEndMarker, 1, file->position))
         raiseError(error, file->typed);
     }
     s.replacement.commit();
