@@ -148,6 +148,16 @@ struct QuestionFiles::State {
   std::string checkRemovable(std::string_view typed);
   const std::string& fullPathOf(OpenFile& file);
 
+  // Closes a file that is no save's new file: one open for appending gets
+  // its end marker first (a failure to write it is not reported), unless it
+  // was found in place with nothing written after it: writing it again would
+  // change no byte, only the file's time.
+  void closeWithMarker(OpenFile& file) {
+    if (file.append && !file.markerInPlace)
+      writeAllAt(fs, file.fd, &kEndMarker, 1, file.position);
+    closeAndRemoveQuietly(fs, file.fd);
+  }
+
   bool nextByte(OpenFile& file, char& byte);
   const std::string& readLineBytes(OpenFile& file);
   // Forgets the numbers of the new files of a save (their descriptors are
@@ -474,14 +484,7 @@ void QuestionFiles::closeAll() {
   for (auto& file : s.files) {
     if (!file) continue;
     // A save's new file is the replacement's to let go of (below).
-    if (!file->replacement) {
-      // The end marker; a failure to write it is not reported. One found in
-      // place, with nothing written after it, is left as it is: writing it
-      // again would change no byte, only the file's time.
-      if (file->append && !file->markerInPlace)
-        writeAllAt(s.fs, file->fd, &kEndMarker, 1, file->position);
-      s.fs.close(file->fd);
-    }
+    if (!file->replacement) s.closeWithMarker(*file);
     file.reset();
   }
   // A save that did not finish: its new files go, the old ones stay.
@@ -530,9 +533,7 @@ void QuestionFiles::closeAndReplace() {
   State& s = *state_;
   for (auto& file : s.files) {
     if (!file || file->replacement) continue;
-    if (file->append && !file->markerInPlace)
-      writeAllAt(s.fs, file->fd, &kEndMarker, 1, file->position);
-    closeAndRemoveQuietly(s.fs, file->fd);
+    s.closeWithMarker(*file);
     file.reset();
   }
   try {
