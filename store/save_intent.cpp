@@ -63,11 +63,8 @@ std::string encodeIntent(const std::vector<IntentEntry>& entries) {
     out += e.temporary;
     out += '\n';
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::uint64_t sum = fnv1a64(out);
-  std::string hex(16, '0');
-  for (std::size_t i = 16; i-- > 0; sum >>= 4) hex[i] = kDigits[sum & 15];
-  out.append(kEnd).append(hex).append("\n");
+  const std::string sum = hexDigits(fnv1a64(out));
+  out.append(kEnd).append(sum).append("\n");
   return out;
 }
 

@@ -31,14 +31,18 @@ std::uint64_t fnv1a64(std::string_view bytes) {
   return hash;
 }
 
+std::string hexDigits(std::uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex(kKeyDigits, '0');
+  for (std::size_t i = kKeyDigits; i-- > 0; value >>= 4) hex[i] = kDigits[value & 15];
+  return hex;
+}
+
 SaveNames SaveNames::forQuestionFile(const std::string& name) {
   SaveNames names;
   auto [directory, file] = splitName(name);
   names.directory_ = std::move(directory);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::uint64_t hash = fnv1a64(file);
-  names.key_.assign(kKeyDigits, '0');
-  for (std::size_t i = kKeyDigits; i-- > 0; hash >>= 4) names.key_[i] = kDigits[hash & 15];
+  names.key_ = hexDigits(fnv1a64(file));
   return names;
 }
 

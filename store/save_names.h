@@ -22,6 +22,9 @@ namespace quorle {
 
 // FNV-1a, 64 bits: the key of the names, and the intent record's checksum.
 std::uint64_t fnv1a64(std::string_view bytes);
+// The value's 16 hexadecimal digits (lower case), as the key and the checksum
+// are written.
+std::string hexDigits(std::uint64_t value);
 
 class SaveNames {
  public:
