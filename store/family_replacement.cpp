@@ -37,7 +37,7 @@ const FamilyReplacement::OldFile* FamilyReplacement::checked(const std::string& 
 }
 
 std::string FamilyReplacement::directory() const {
-  return names_.directory().empty() ? std::string(".") : names_.directory();
+  return directoryPath(names_.directory());
 }
 
 void FamilyReplacement::check(const std::string& name, std::string_view typed) {

@@ -55,10 +55,11 @@ std::pair<std::string, std::string> splitName(const std::string& name) {
   return {name.substr(0, slash + 1), name.substr(slash + 1)};
 }
 
-std::string directoryOf(const std::string& name) {
-  std::string dir = splitName(name).first;
-  return dir.empty() ? std::string(".") : dir;
+std::string directoryPath(const std::string& part) {
+  return part.empty() ? std::string(".") : part;
 }
+
+std::string directoryOf(const std::string& name) { return directoryPath(splitName(name).first); }
 
 std::string resolvePath(FileSystem& fs, const std::string& name, FileAction action,
                         std::string_view subject) {

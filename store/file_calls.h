@@ -79,7 +79,9 @@ class PendingDescriptor {
 // The directory part of a name, its trailing "/" kept ("" for none), and
 // the rest.
 std::pair<std::string, std::string> splitName(const std::string& name);
-// The directory part, "." for none.
+// A directory part as splitName gives it, as a path to open: "." for none.
+std::string directoryPath(const std::string& part);
+// The directory part of the name as a path, "." for none.
 std::string directoryOf(const std::string& name);
 
 // The full path of the name (realpath); a refusal is raised as the action's

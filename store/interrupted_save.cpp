@@ -90,7 +90,7 @@ Plan plan(FileSystem& fs, const SaveNames& names, const std::vector<std::string>
   }
   // The hidden files: a directory that cannot be listed has none that can
   // be found (and removed).
-  if (auto listed = fs.listDirectory(dir.empty() ? std::string(".") : dir)) {
+  if (auto listed = fs.listDirectory(directoryPath(dir))) {
     std::sort(listed->begin(), listed->end());
     for (const std::string& file : *listed) {
       if (!names.isTemporary(file) && !isEarlierTemporary(file, familyFiles)) continue;

@@ -266,7 +266,7 @@ const std::string& QuestionFiles::State::fullPathOf(OpenFile& file) {
     file.fullPath = std::move(*full);
   } else if (errno == ENOENT) {
     const auto [dir, rest] = splitName(file.name);
-    if (std::optional<std::string> full = fs.realpath(dir.empty() ? std::string(".") : dir)) {
+    if (std::optional<std::string> full = fs.realpath(directoryPath(dir))) {
       if (full->back() != '/') *full += '/';
       file.fullPath = std::move(*full) + rest;
     }
