@@ -56,10 +56,7 @@ TEST_F(LoadSaveTest, SavesTheExampleSetByteForByte) {
 // locale, so that `ls` and other programs show them as typed. A set named in
 // a locale that cannot show them keeps the bytes.
 TEST_F(LoadSaveTest, JapaneseNamesFollowTheLocaleOnDisk) {
-  struct LocaleGuard {
-    std::string saved = std::setlocale(LC_ALL, nullptr);
-    ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
-  } guard;
+  test::LocaleGuard guard;
   struct Case {
     const char* locale;
     bool converted;
@@ -97,10 +94,7 @@ TEST_F(LoadSaveTest, JapaneseNamesFollowTheLocaleOnDisk) {
 // it loads. 84 half-width katakana are 84 bytes as typed, 252 in UTF-8:
 // "NAME.S1" and "NAME.NO" are 255 bytes on disk, the most a name may have.
 TEST_F(LoadSaveTest, TheLongestNameThatLoadsAlsoSaves) {
-  struct LocaleGuard {
-    std::string saved = std::setlocale(LC_ALL, nullptr);
-    ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
-  } guard;
+  test::LocaleGuard guard;
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   std::string name;
   for (int i = 0; i < 84; ++i) name += "ｶ";

@@ -227,10 +227,7 @@ TEST_F(QuestionFileTest, OpeningChecksInOrder) {
 // where the name on disk is UTF-8): the name handed to the operation, or
 // the open file's name; and the name checks say why.
 TEST_F(QuestionFileTest, FailuresNameTheFileAndSayWhy) {
-  struct LocaleGuard {
-    std::string saved = std::setlocale(LC_ALL, nullptr);
-    ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
-  } guard;
+  test::LocaleGuard guard;
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   const std::string base = dir.file("");
   const std::string longName = base + std::string(128 - base.size(), 'n');

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for the store's tests: a temporary directory per test,
-// files written and read byte for byte, and the error number of a failure.
+// files written and read byte for byte, the error number of a failure, and
+// the process's locale given back after a test that changes it.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +65,12 @@ inline std::optional<std::string> readBytes(const std::string& path) {
   all << in.rdbuf();
   return all.str();
 }
+
+// The process's locale (setlocale), given back as it was when this goes.
+struct LocaleGuard {
+  std::string saved = std::setlocale(LC_ALL, nullptr);
+  ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
+};
 
 // Every entry of a directory (hidden ones included) with its bytes.
 inline std::map<std::string, std::string> snapshot(const std::string& dir) {
