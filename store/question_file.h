@@ -80,10 +80,10 @@ class QuestionFiles : public FileCloser {
   // temporary file beside the name that will replace it.
   void openReplacement(std::string_view name, int number);
   // The close that ends a save (store/family_replacement.h): the end
-  // markers, everything flushed to disk, the new files renamed over the old
-  // ones (".Q" last), the directory flushed, the old files removed. A
-  // failure puts back every old file and raises its error. Other open files
-  // are closed as closeAll does.
+  // markers, everything flushed to disk, the record of intent made, the new
+  // files given the old ones' names (".Q" last), the directory flushed, the
+  // record and the old files removed. A failure puts back every old file and
+  // raises its error. Other open files are closed as closeAll does.
   void closeAndReplace();
   // Removes the temporary files of a save that did not reach
   // closeAndReplace and lets go of the held files. closeAll does the same.
