@@ -19,8 +19,6 @@ namespace {
 
 // The count screen's range test, where the count text is read as a number.
 constexpr std::uint16_t kCountTestStep = 61;
-// The longest text the editor's line input takes.
-constexpr std::size_t kLongestTyped = 255;
 constexpr std::size_t kMostQuestions = QuestionSet::kHighestIndex;
 
 bool isBlank(char c) { return c == ' '; }
@@ -163,20 +161,15 @@ class SetCheck {
               fill(tr("empty question text: the editor's next save drops questions {1} to {2}"),
                    {std::to_string(n), std::to_string(read_)}));
     }
-    std::size_t typed = text.size();
-    if (t >= kFirstChoice && t < kFirstChoice + kChoices) {
-      const std::string& mark = choiceMarks()[t - kFirstChoice];
-      if (text.rfind(mark, 0) == 0) {
-        typed -= mark.size();
-      } else {
-        warning(file, n,
-                fill(tr("choice {1} lacks its mark {2}"),
-                     {std::to_string(t), display_.cp932(mark)}));
-      }
+    if (isChoice(t) && !beginsWithMark(text, t - kFirstChoice)) {
+      warning(file, n,
+              fill(tr("choice {1} lacks its mark {2}"),
+                   {std::to_string(t), display_.cp932(choiceMarks()[t - kFirstChoice])}));
     }
+    const std::size_t typed = typedLength(text, t);
     if (typed > kLongestTyped) {
       warning(file, n,
-              fill(t >= kFirstChoice && t < kFirstChoice + kChoices
+              fill(isChoice(t)
                        ? tr("{1} bytes after the mark: the editor takes at most 255 when it is "
                             "typed again")
                        : tr("{1} bytes: the editor takes at most 255 when it is typed again"),

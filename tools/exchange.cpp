@@ -14,9 +14,6 @@ namespace quorle::tools {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kLongestTyped = 255;
-
-bool isChoice(std::size_t text) { return text >= kFirstChoice && text < kFirstChoice + kChoices; }
 
 std::string lowered(std::string_view text) {
   std::string out(text);
@@ -57,27 +54,19 @@ std::optional<Encoding> encodingNamed(std::string_view name) {
 }
 
 std::string_view choiceWithoutMark(std::string_view stored, std::size_t choice) {
-  const std::string& mark = choiceMarks()[choice];
-  if (stored.substr(0, mark.size()) != mark) return stored;
-  const std::string_view rest = stored.substr(mark.size());
+  if (!beginsWithMark(stored, choice)) return stored;
+  const std::string_view rest = stored.substr(choiceMarks()[choice].size());
   // Taken off, the text would look marked to an import, which then would
   // not give it its mark back.
-  if (rest.substr(0, mark.size()) == mark) return stored;
+  if (beginsWithMark(rest, choice)) return stored;
   return rest;
 }
 
 std::string markedChoice(std::string_view choice, std::size_t index) {
-  const std::string& mark = choiceMarks()[index];
-  if (choice.substr(0, mark.size()) == mark) return std::string(choice);
-  std::string out = mark;
+  if (beginsWithMark(choice, index)) return std::string(choice);
+  std::string out = choiceMarks()[index];
   out += choice;
   return out;
-}
-
-std::size_t typedLength(std::string_view stored, std::size_t text) {
-  if (!isChoice(text)) return stored.size();
-  const std::string& mark = choiceMarks()[text - kFirstChoice];
-  return stored.substr(0, mark.size()) == mark ? stored.size() - mark.size() : stored.size();
 }
 
 ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,

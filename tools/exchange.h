@@ -67,8 +67,4 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
 // with its own mark already.
 std::string markedChoice(std::string_view choice, std::size_t index);
 
-// How many bytes of a text as the author types it: a choice's own mark at
-// its front is the editor's, not typed.
-std::size_t typedLength(std::string_view stored, std::size_t text);
-
 }  // namespace quorle::tools

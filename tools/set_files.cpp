@@ -74,6 +74,11 @@ std::optional<SetName> setNameFromArgument(std::string_view argument) {
   return name;
 }
 
+std::size_t typedLength(std::string_view stored, std::size_t text) {
+  if (!isChoice(text) || !beginsWithMark(stored, text - kFirstChoice)) return stored.size();
+  return stored.size() - choiceMarks()[text - kFirstChoice].size();
+}
+
 std::string shownFileName(const SetName& name, const FamilyFile& file) {
   return Display::localeText(name.given) + std::string(file.extension);
 }

@@ -27,6 +27,18 @@ inline constexpr std::size_t kChoices = 5;
 inline constexpr std::size_t kAnswerText = 6;
 static_assert(kTableCount == 7, "a question, five choices and an answer");
 
+// The text is one of the five choices.
+constexpr bool isChoice(std::size_t text) {
+  return text >= kFirstChoice && text < kFirstChoice + kChoices;
+}
+
+// The longest text the editor's line input takes.
+inline constexpr std::size_t kLongestTyped = 255;
+
+// How many bytes of a text as the author types it: a choice's own mark at
+// its front is the editor's, not typed.
+std::size_t typedLength(std::string_view stored, std::size_t text);
+
 // A set's files in the order of the family; nothing for a missing file.
 using FamilyBytes = std::array<std::optional<std::string>, kFamilySize>;
 

@@ -26,6 +26,11 @@ const std::array<std::string, 5>& choiceMarks() {
   return marks;
 }
 
+bool beginsWithMark(std::string_view text, std::size_t choice) {
+  const std::string& mark = choiceMarks()[choice];
+  return text.substr(0, mark.size()) == mark;
+}
+
 std::string localeCodeset() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr ? std::string(codeset) : std::string();

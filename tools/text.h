@@ -15,6 +15,8 @@ namespace quorle::tools {
 
 // The marks the editor puts in front of the five choices, ① to ⑤, as CP932.
 const std::array<std::string, 5>& choiceMarks();
+// The text begins with the mark of choice `choice` (0 to 4).
+bool beginsWithMark(std::string_view text, std::size_t choice);
 
 // The locale's character set, as nl_langinfo(CODESET) names it.
 std::string localeCodeset();
