@@ -35,15 +35,6 @@ bool failsOnTexts(int error) {
          error == kErrorStringSpaceFull;
 }
 
-std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count) {
-  std::vector<QuestionTexts> out(count);
-  const auto tables = familyTables(set);
-  for (std::size_t n = 1; n <= count; ++n)
-    for (std::size_t t = 0; t < kTableCount; ++t)
-      out[n - 1][t] = std::string(tableEntry(*tables[t], static_cast<double>(n)).view());
-  return out;
-}
-
 // The set as the editor holds it for a load (and a save) of its files, with
 // no window: a string space of its own (the set is all it holds), the tables
 // made, the eight names formed. createTables raises what createTable raises.

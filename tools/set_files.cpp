@@ -129,6 +129,15 @@ std::optional<EditorStop> openPassRefusal(const SetName& name, const FamilyBytes
   return std::nullopt;
 }
 
+std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count) {
+  std::vector<QuestionTexts> out(count);
+  const auto tables = familyTables(set);
+  for (std::size_t n = 1; n <= count; ++n)
+    for (std::size_t t = 0; t < kTableCount; ++t)
+      out[n - 1][t] = std::string(tableEntry(*tables[t], static_cast<double>(n)).view());
+  return out;
+}
+
 LoadedSet replayFirstLoad(std::string_view typedBase, const FamilyBytes& files) {
   LoadedSet out;
   StringSpace::Scope space;
@@ -161,15 +170,7 @@ LoadedSet replayFirstLoad(std::string_view typedBase, const FamilyBytes& files) 
       out.stop = EditorStop{f.number, kFamily[0].load.openAppend, 0, 0, f.cause};
     }
     out.count = std::string(set.NO.view());
-    if (!out.stop) {
-      const auto tables = familyTables(set);
-      const auto read = static_cast<std::size_t>(counter);
-      out.questions.resize(read);
-      for (std::size_t n = 1; n <= read; ++n) {
-        for (std::size_t t = 0; t < kTableCount; ++t)
-          out.questions[n - 1][t] = std::string(tableEntry(*tables[t], static_cast<double>(n)).view());
-      }
-    }
+    if (!out.stop) out.questions = questionsOf(set, static_cast<std::size_t>(counter));
   }
   return out;
 }

@@ -86,6 +86,9 @@ FamilyOnDisk readFamily(const SetName& name);
 // directory may not be written), or nothing.
 std::optional<EditorStop> openPassRefusal(const SetName& name, const FamilyBytes& files);
 
+// Questions 1 to count as the set's tables hold them.
+std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count);
+
 // What the editor's first load makes of the bytes: the run just after the
 // base name was typed (the string space holding the base name and the
 // eight names formed from it, nothing else), with the real load over the
