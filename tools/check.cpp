@@ -266,19 +266,19 @@ class SetCheck {
         // A line too long must be cut anyway: how long it will be is not known.
         if (n <= scan_[i].lines.size() && !scan_[i].lines[n - 1].tooLong)
           text = scan_[i].lines[n - 1].text;
-        bytes += text + "\r\n";
+        bytes.append(text).append(kLineEnd);
         questions[n - 1][t] = std::move(text);
       }
-      out[i] = bytes + '\x1A';
+      out[i] = bytes + kEndMarker;
     }
     const std::size_t c = familyIndex(kCountFile);
     if (!scan_[c].lines.empty()) {
       std::string text =
           scan_[c].lines.front().tooLong ? std::string() : scan_[c].lines.front().text;
-      out[c] = text + "\r\n\x1A";
+      out[c] = text + std::string(kLineEnd) + kEndMarker;
       countLine = std::move(text);
     } else {
-      out[c] = std::string("\x1A");
+      out[c] = std::string(1, kEndMarker);
     }
     return out;
   }

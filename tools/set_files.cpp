@@ -26,9 +26,6 @@
 namespace quorle::tools {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr char kEndMarker = 0x1A;
-
 // The file of the family whose load steps include the line, and which line
 // of that file the step was reading (the question number for a table file).
 EditorStop stopOfLoad(const Failure& failure, std::uint16_t step, float counter) {

@@ -39,6 +39,11 @@ inline constexpr std::size_t kLongestTyped = 255;
 // its front is the editor's, not typed.
 std::size_t typedLength(std::string_view stored, std::size_t text);
 
+// What the editor's save ends each line of a file with, and the byte it
+// ends the file with.
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr char kEndMarker = 0x1A;
+
 // A set's files in the order of the family; nothing for a missing file.
 using FamilyBytes = std::array<std::optional<std::string>, kFamilySize>;
 
