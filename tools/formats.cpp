@@ -29,10 +29,6 @@ std::string lowered(std::string_view text) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The text formats GIFT takes from "[...]" in front of a question.
-constexpr std::array<std::string_view, 4> kGiftTextFormats = {"[html]", "[moodle]", "[plain]",
-                                                              "[markdown]"};
-
 }  // namespace
 
 std::string_view formatName(Format format) {
@@ -84,7 +80,7 @@ std::vector<HoldProblem> cannotHold(Format format, const ExportQuestion& questio
       out.push_back({t, HoldProblem::Kind::EdgeBlank});
     if (format == Format::Gift && t == 0) {
       const std::string start = lowered(text.substr(0, 10));
-      for (std::string_view marker : kGiftTextFormats)
+      for (std::string_view marker : formats::kGiftTextFormats)
         if (start.rfind(marker, 0) == 0) out.push_back({t, HoldProblem::Kind::LooksLikeTextFormat});
     }
   }
