@@ -1,7 +1,6 @@
 #include "tools/exchange.h"
 
 #include <algorithm>
-#include <cctype>
 #include <tuple>
 
 #include "runtime/encoding.h"
@@ -14,13 +13,6 @@ namespace quorle::tools {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string questionAndText(std::size_t number, std::size_t text) {
   return fill(tr("question {1}, {2}"), {std::to_string(number), textName(text)});

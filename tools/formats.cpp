@@ -1,7 +1,6 @@
 #include "tools/formats.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "tools/format_parts.h"
 #include "tools/i18n.h"
@@ -19,13 +18,6 @@ constexpr std::array<FormatEntry, 5> kFormats = {{{Format::Csv, "csv"},
                                                   {Format::Json, "json"},
                                                   {Format::Aiken, "aiken"},
                                                   {Format::Gift, "gift"}}};
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 

@@ -31,6 +31,13 @@ bool beginsWithMark(std::string_view text, std::size_t choice) {
   return text.substr(0, mark.size()) == mark;
 }
 
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
 std::string localeCodeset() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr ? std::string(codeset) : std::string();
