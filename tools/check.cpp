@@ -179,14 +179,12 @@ class SetCheck {
 
   // Control bytes, and bytes that are no CP932 character.
   void checkBytes(std::size_t file, std::size_t n, std::string_view bytes) {
-    for (std::size_t b = 0; b < bytes.size(); ++b) {
-      const auto c = static_cast<unsigned char>(bytes[b]);
-      if (!isControlByte(c)) continue;
+    if (const auto b = firstControlByte(bytes)) {
+      const auto c = static_cast<unsigned char>(bytes[*b]);
       warning(file, n,
               fill(c == 0 ? tr("control byte {1} at byte {2} (the editor leaves it out)")
                           : tr("control byte {1} at byte {2}"),
-                   {escapedByte(c), std::to_string(b + 1)}));
-      break;
+                   {escapedByte(c), std::to_string(*b + 1)}));
     }
     const Utf8Text converted = utf8_.make(bytes);
     if (!converted.invalid.empty()) {

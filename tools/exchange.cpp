@@ -91,14 +91,11 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
         e.texts[t] = std::move((*all)[n * kTableCount + t]);
         continue;
       }
-      for (std::size_t b = 0; b < stored.size(); ++b) {
-        const auto c = static_cast<unsigned char>(stored[b]);
-        if (!isControlByte(c)) continue;
+      if (const auto b = firstControlByte(stored)) {
         result.problems.push_back(
             questionAndText(number, t) + ": " +
             fill(tr("control byte {1} at byte {2}, which import would refuse"),
-                 {escapedByte(c), std::to_string(b + 1)}));
-        break;
+                 {escapedByte(static_cast<unsigned char>(stored[*b])), std::to_string(*b + 1)}));
       }
       Utf8Text text = utf8.make(stored);
       if (!text.invalid.empty()) {

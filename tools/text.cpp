@@ -43,6 +43,12 @@ std::string localeCodeset() {
   return codeset != nullptr ? std::string(codeset) : std::string();
 }
 
+std::optional<std::size_t> firstControlByte(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (isControlByte(static_cast<unsigned char>(text[i]))) return i;
+  return std::nullopt;
+}
+
 std::string escapedByte(unsigned char b) {
   char text[8];
   std::snprintf(text, sizeof text, "\\x%02X", b);
@@ -327,8 +333,7 @@ Utf8Maker::Utf8Maker() : toUtf8_("UTF-8", "CP932") {}
 std::optional<std::vector<std::string>> Utf8Maker::makeAll(
     const std::vector<std::string_view>& cp932) {
   for (std::string_view t : cp932)
-    for (char c : t)
-      if (isControlByte(static_cast<unsigned char>(c))) return std::nullopt;
+    if (firstControlByte(t)) return std::nullopt;
   return convertJoined(toUtf8_, cp932);
 }
 

@@ -27,6 +27,9 @@ std::string localeCodeset();
 // A byte that must never reach a terminal as it is: C0 controls and DEL.
 constexpr bool isControlByte(unsigned char b) { return b < 0x20 || b == 0x7F; }
 
+// The offset of the text's first control byte, or nothing.
+std::optional<std::size_t> firstControlByte(std::string_view text);
+
 // "\x1B" for the byte 1B.
 std::string escapedByte(unsigned char b);
 
