@@ -158,6 +158,12 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
   return result;
 }
 
+void sortByPlace(std::vector<Located>& problems) {
+  std::stable_sort(problems.begin(), problems.end(), [](const Located& a, const Located& b) {
+    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+  });
+}
+
 ImportedTexts importTexts(std::string_view input, Format format, Encoding encoding) {
   ImportedTexts out;
   std::string utf8;
@@ -250,9 +256,7 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
     out.questions.push_back(std::move(texts));
     out.lines.push_back(map.lineOf(record.begin));
   }
-  std::stable_sort(out.problems.begin(), out.problems.end(), [](const Located& a, const Located& b) {
-    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
-  });
+  sortByPlace(out.problems);
   if (!out.problems.empty()) {
     out.questions.clear();
     out.lines.clear();

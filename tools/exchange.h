@@ -50,6 +50,9 @@ struct Located {
   std::size_t column = 0;
   std::string message;  // the user's language
 };
+// In the order of their places (a problem of the line as a whole first),
+// problems at one place in the order they came.
+void sortByPlace(std::vector<Located>& problems);
 
 // The input read as the format and every text made what the set holds:
 // CP932, a choice given its mark unless it begins with it. A problem of a

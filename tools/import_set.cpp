@@ -227,9 +227,7 @@ ImportOutcome importSet(const SetName& name, std::string_view input, Format form
       }
     }
   }
-  std::stable_sort(out.problems.begin(), out.problems.end(), [](const Located& a, const Located& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
+  sortByPlace(out.problems);
   if (!out.problems.empty() || !out.refusals.empty() || dryRun) return out;
 
   if (auto refused = writeThroughEditor(name, existing, out.questions, mode)) {
