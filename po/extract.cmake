@@ -3,7 +3,7 @@
 file(GLOB sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/tools/*.cpp)
 list(SORT sources)
 execute_process(
-  COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --keyword=tr --keyword=trPlural:1,2
+  COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --keyword=tr
           --add-comments=TRANSLATORS:
           --package-name=quorle --no-location --sort-output -o ${OUTPUT} ${sources}
   WORKING_DIRECTORY ${SOURCE_DIR}

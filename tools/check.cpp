@@ -19,8 +19,6 @@ namespace {
 
 // The count screen's range test, where the count text is read as a number.
 constexpr std::uint16_t kCountTestStep = 61;
-// The longest text the editor's line input takes.
-constexpr std::size_t kLongestTyped = 255;
 constexpr std::size_t kMostQuestions = QuestionSet::kHighestIndex;
 
 bool isBlank(char c) { return c == ' '; }
@@ -163,20 +161,15 @@ class SetCheck {
               fill(tr("empty question text: the editor's next save drops questions {1} to {2}"),
                    {std::to_string(n), std::to_string(read_)}));
     }
-    std::size_t typed = text.size();
-    if (t >= kFirstChoice && t < kFirstChoice + kChoices) {
-      const std::string& mark = choiceMarks()[t - kFirstChoice];
-      if (text.rfind(mark, 0) == 0) {
-        typed -= mark.size();
-      } else {
-        warning(file, n,
-                fill(tr("choice {1} lacks its mark {2}"),
-                     {std::to_string(t), display_.cp932(mark)}));
-      }
+    if (isChoice(t) && !beginsWithMark(text, t - kFirstChoice)) {
+      warning(file, n,
+              fill(tr("choice {1} lacks its mark {2}"),
+                   {std::to_string(t), display_.cp932(choiceMarks()[t - kFirstChoice])}));
     }
+    const std::size_t typed = typedLength(text, t);
     if (typed > kLongestTyped) {
       warning(file, n,
-              fill(t >= kFirstChoice && t < kFirstChoice + kChoices
+              fill(isChoice(t)
                        ? tr("{1} bytes after the mark: the editor takes at most 255 when it is "
                             "typed again")
                        : tr("{1} bytes: the editor takes at most 255 when it is typed again"),
@@ -186,14 +179,12 @@ class SetCheck {
 
   // Control bytes, and bytes that are no CP932 character.
   void checkBytes(std::size_t file, std::size_t n, std::string_view bytes) {
-    for (std::size_t b = 0; b < bytes.size(); ++b) {
-      const auto c = static_cast<unsigned char>(bytes[b]);
-      if (!isControlByte(c)) continue;
+    if (const auto b = firstControlByte(bytes)) {
+      const auto c = static_cast<unsigned char>(bytes[*b]);
       warning(file, n,
               fill(c == 0 ? tr("control byte {1} at byte {2} (the editor leaves it out)")
                           : tr("control byte {1} at byte {2}"),
-                   {escapedByte(c), std::to_string(b + 1)}));
-      break;
+                   {escapedByte(c), std::to_string(*b + 1)}));
     }
     const Utf8Text converted = utf8_.make(bytes);
     if (!converted.invalid.empty()) {
@@ -273,19 +264,19 @@ class SetCheck {
         // A line too long must be cut anyway: how long it will be is not known.
         if (n <= scan_[i].lines.size() && !scan_[i].lines[n - 1].tooLong)
           text = scan_[i].lines[n - 1].text;
-        bytes += text + "\r\n";
+        bytes.append(text).append(kLineEnd);
         questions[n - 1][t] = std::move(text);
       }
-      out[i] = bytes + '\x1A';
+      out[i] = bytes + kEndMarker;
     }
     const std::size_t c = familyIndex(kCountFile);
     if (!scan_[c].lines.empty()) {
       std::string text =
           scan_[c].lines.front().tooLong ? std::string() : scan_[c].lines.front().text;
-      out[c] = text + "\r\n\x1A";
+      out[c] = text + std::string(kLineEnd) + kEndMarker;
       countLine = std::move(text);
     } else {
-      out[c] = std::string("\x1A");
+      out[c] = std::string(1, kEndMarker);
     }
     return out;
   }

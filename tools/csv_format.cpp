@@ -41,6 +41,28 @@ void appendField(std::string& out, std::string_view text) {
   csv_write(out.data() + at, size, text.data(), text.size());
 }
 
+// The header and a row for each question, the fields apart by the
+// separator, each row ended by rowEnd; a text is put in by appendText.
+template <typename AppendText>
+std::string writeTable(const std::vector<ExportQuestion>& questions, char separator,
+                       std::string_view rowEnd, AppendText appendText) {
+  std::string out;
+  for (std::size_t i = 0; i < kColumnNames.size(); ++i) {
+    if (i) out += separator;
+    out += kColumnNames[i];
+  }
+  out += rowEnd;
+  for (const ExportQuestion& q : questions) {
+    out += std::to_string(q.number);
+    for (const std::string& text : q.texts) {
+      out += separator;
+      appendText(out, text);
+    }
+    out += rowEnd;
+  }
+  return out;
+}
+
 // What the parser's callbacks build: a field ends at the byte last fed (a
 // comma, CR or LF), or at the end of the input.
 struct CsvParse {
@@ -85,39 +107,12 @@ void onRow(int, void* state) {
 }  // namespace
 
 std::string writeCsv(const std::vector<ExportQuestion>& questions) {
-  std::string out;
-  for (std::size_t i = 0; i < kColumnNames.size(); ++i) {
-    if (i) out += ',';
-    out += kColumnNames[i];
-  }
-  out += "\r\n";
-  for (const ExportQuestion& q : questions) {
-    out += std::to_string(q.number);
-    for (const std::string& text : q.texts) {
-      out += ',';
-      appendField(out, text);
-    }
-    out += "\r\n";
-  }
-  return out;
+  return writeTable(questions, ',', "\r\n", appendField);
 }
 
 std::string writeTsv(const std::vector<ExportQuestion>& questions) {
-  std::string out;
-  for (std::size_t i = 0; i < kColumnNames.size(); ++i) {
-    if (i) out += '\t';
-    out += kColumnNames[i];
-  }
-  out += '\n';
-  for (const ExportQuestion& q : questions) {
-    out += std::to_string(q.number);
-    for (const std::string& text : q.texts) {
-      out += '\t';
-      out += text;
-    }
-    out += '\n';
-  }
-  return out;
+  return writeTable(questions, '\t', "\n",
+                    [](std::string& out, std::string_view text) { out += text; });
 }
 
 ReadResult readCsv(std::string_view input) {

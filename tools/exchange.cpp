@@ -1,7 +1,6 @@
 #include "tools/exchange.h"
 
 #include <algorithm>
-#include <cctype>
 #include <tuple>
 
 #include "runtime/encoding.h"
@@ -14,16 +13,6 @@ namespace quorle::tools {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kLongestTyped = 255;
-
-bool isChoice(std::size_t text) { return text >= kFirstChoice && text < kFirstChoice + kChoices; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string questionAndText(std::size_t number, std::size_t text) {
   return fill(tr("question {1}, {2}"), {std::to_string(number), textName(text)});
@@ -57,27 +46,19 @@ std::optional<Encoding> encodingNamed(std::string_view name) {
 }
 
 std::string_view choiceWithoutMark(std::string_view stored, std::size_t choice) {
-  const std::string& mark = choiceMarks()[choice];
-  if (stored.substr(0, mark.size()) != mark) return stored;
-  const std::string_view rest = stored.substr(mark.size());
+  if (!beginsWithMark(stored, choice)) return stored;
+  const std::string_view rest = stored.substr(choiceMarks()[choice].size());
   // Taken off, the text would look marked to an import, which then would
   // not give it its mark back.
-  if (rest.substr(0, mark.size()) == mark) return stored;
+  if (beginsWithMark(rest, choice)) return stored;
   return rest;
 }
 
 std::string markedChoice(std::string_view choice, std::size_t index) {
-  const std::string& mark = choiceMarks()[index];
-  if (choice.substr(0, mark.size()) == mark) return std::string(choice);
-  std::string out = mark;
+  if (beginsWithMark(choice, index)) return std::string(choice);
+  std::string out = choiceMarks()[index];
   out += choice;
   return out;
-}
-
-std::size_t typedLength(std::string_view stored, std::size_t text) {
-  if (!isChoice(text)) return stored.size();
-  const std::string& mark = choiceMarks()[text - kFirstChoice];
-  return stored.substr(0, mark.size()) == mark ? stored.size() - mark.size() : stored.size();
 }
 
 ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
@@ -110,14 +91,11 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
         e.texts[t] = std::move((*all)[n * kTableCount + t]);
         continue;
       }
-      for (std::size_t b = 0; b < stored.size(); ++b) {
-        const auto c = static_cast<unsigned char>(stored[b]);
-        if (!isControlByte(c)) continue;
+      if (const auto b = firstControlByte(stored)) {
         result.problems.push_back(
             questionAndText(number, t) + ": " +
             fill(tr("control byte {1} at byte {2}, which import would refuse"),
-                 {escapedByte(c), std::to_string(b + 1)}));
-        break;
+                 {escapedByte(static_cast<unsigned char>(stored[*b])), std::to_string(*b + 1)}));
       }
       Utf8Text text = utf8.make(stored);
       if (!text.invalid.empty()) {
@@ -178,6 +156,12 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
   }
   result.document = std::move(document);
   return result;
+}
+
+void sortByPlace(std::vector<Located>& problems) {
+  std::stable_sort(problems.begin(), problems.end(), [](const Located& a, const Located& b) {
+    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+  });
 }
 
 ImportedTexts importTexts(std::string_view input, Format format, Encoding encoding) {
@@ -272,9 +256,7 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
     out.questions.push_back(std::move(texts));
     out.lines.push_back(map.lineOf(record.begin));
   }
-  std::stable_sort(out.problems.begin(), out.problems.end(), [](const Located& a, const Located& b) {
-    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
-  });
+  sortByPlace(out.problems);
   if (!out.problems.empty()) {
     out.questions.clear();
     out.lines.clear();

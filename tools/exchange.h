@@ -50,6 +50,9 @@ struct Located {
   std::size_t column = 0;
   std::string message;  // the user's language
 };
+// In the order of their places (a problem of the line as a whole first),
+// problems at one place in the order they came.
+void sortByPlace(std::vector<Located>& problems);
 
 // The input read as the format and every text made what the set holds:
 // CP932, a choice given its mark unless it begins with it. A problem of a
@@ -66,9 +69,5 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
 // The choice with its mark, as the editor's save gives it, unless it begins
 // with its own mark already.
 std::string markedChoice(std::string_view choice, std::size_t index);
-
-// How many bytes of a text as the author types it: a choice's own mark at
-// its front is the editor's, not typed.
-std::size_t typedLength(std::string_view stored, std::size_t text);
 
 }  // namespace quorle::tools

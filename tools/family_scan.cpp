@@ -1,13 +1,9 @@
 #include "tools/family_scan.h"
 
 #include "runtime/string_value.h"
+#include "tools/set_files.h"
 
 namespace quorle::tools {
-namespace {
-
-constexpr char kEndMarker = 0x1A;
-
-}  // namespace
 
 ScannedFile scanFile(const std::optional<std::string>& bytes) {
   ScannedFile out;

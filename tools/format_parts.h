@@ -2,6 +2,7 @@
 // The readers and writers of each format (tools/formats.h dispatches), and
 // what they share.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ std::string writeTsv(const std::vector<ExportQuestion>& questions);
 std::string writeJson(const std::vector<ExportQuestion>& questions);
 std::string writeAiken(const std::vector<ExportQuestion>& questions);
 std::string writeGift(const std::vector<ExportQuestion>& questions);
+
+// The text formats GIFT takes from "[...]" in front of a question.
+inline constexpr std::array<std::string_view, 4> kGiftTextFormats = {"[html]", "[moodle]",
+                                                                     "[plain]", "[markdown]"};
 
 // The rows of a table format (CSV, TSV) as questions: a first row that is
 // the header (with or without the number column) is passed over; every row

@@ -1,7 +1,6 @@
 #include "tools/formats.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "tools/format_parts.h"
 #include "tools/i18n.h"
@@ -20,18 +19,7 @@ constexpr std::array<FormatEntry, 5> kFormats = {{{Format::Csv, "csv"},
                                                   {Format::Aiken, "aiken"},
                                                   {Format::Gift, "gift"}}};
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The text formats GIFT takes from "[...]" in front of a question.
-constexpr std::array<std::string_view, 4> kGiftTextFormats = {"[html]", "[moodle]", "[plain]",
-                                                              "[markdown]"};
 
 }  // namespace
 
@@ -84,7 +72,7 @@ std::vector<HoldProblem> cannotHold(Format format, const ExportQuestion& questio
       out.push_back({t, HoldProblem::Kind::EdgeBlank});
     if (format == Format::Gift && t == 0) {
       const std::string start = lowered(text.substr(0, 10));
-      for (std::string_view marker : kGiftTextFormats)
+      for (std::string_view marker : formats::kGiftTextFormats)
         if (start.rfind(marker, 0) == 0) out.push_back({t, HoldProblem::Kind::LooksLikeTextFormat});
     }
   }

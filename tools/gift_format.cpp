@@ -28,6 +28,7 @@
 // weights ("%50%") and text formats ("[html]") have no place in a set and
 // are refused.
 
+#include <algorithm>
 #include <string>
 
 #include "tools/format_parts.h"
@@ -162,8 +163,8 @@ class GiftReader {
       const std::size_t close = in_.find(']', textAt);
       const std::string_view marker =
           close == std::string_view::npos ? std::string_view() : in_.substr(textAt, close - textAt + 1);
-      if (marker == "[html]" || marker == "[moodle]" || marker == "[plain]" ||
-          marker == "[markdown]") {
+      if (std::find(kGiftTextFormats.begin(), kGiftTextFormats.end(), marker) !=
+          kGiftTextFormats.end()) {
         problem(textAt, tr("a text format such as [html]: the set keeps plain texts only"));
         return false;
       }

@@ -49,10 +49,6 @@ void setUpMessages() {
 
 const char* tr(const char* message) { return gettext(message); }
 
-const char* trPlural(const char* singular, const char* plural, unsigned long n) {
-  return ngettext(singular, plural, n);
-}
-
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> arguments) {
   std::string out;
   out.reserve(pattern.size() + 32);

@@ -15,11 +15,8 @@ namespace quorle::tools {
 // messages come in the locale's character set.
 void setUpMessages();
 
-// The message in the user's language (the catalogue's keywords: tr, and
-// trPlural for the first two arguments).
+// The message in the user's language (the catalogue's keyword: tr).
 const char* tr(const char* message);
-// The singular or plural form for n.
-const char* trPlural(const char* singular, const char* plural, unsigned long n);
 
 // The text with {1}, {2}, ... replaced by the arguments (a translation may
 // put them in another order); "{{" stands for "{".

@@ -35,15 +35,6 @@ bool failsOnTexts(int error) {
          error == kErrorStringSpaceFull;
 }
 
-std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count) {
-  std::vector<QuestionTexts> out(count);
-  const auto tables = familyTables(set);
-  for (std::size_t n = 1; n <= count; ++n)
-    for (std::size_t t = 0; t < kTableCount; ++t)
-      out[n - 1][t] = std::string(tableEntry(*tables[t], static_cast<double>(n)).view());
-  return out;
-}
-
 // The set as the editor holds it for a load (and a save) of its files, with
 // no window: a string space of its own (the set is all it holds), the tables
 // made, the eight names formed. createTables raises what createTable raises.
@@ -236,9 +227,7 @@ ImportOutcome importSet(const SetName& name, std::string_view input, Format form
       }
     }
   }
-  std::stable_sort(out.problems.begin(), out.problems.end(), [](const Located& a, const Located& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
+  sortByPlace(out.problems);
   if (!out.problems.empty() || !out.refusals.empty() || dryRun) return out;
 
   if (auto refused = writeThroughEditor(name, existing, out.questions, mode)) {

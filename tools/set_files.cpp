@@ -26,9 +26,6 @@
 namespace quorle::tools {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr char kEndMarker = 0x1A;
-
 // The file of the family whose load steps include the line, and which line
 // of that file the step was reading (the question number for a table file).
 EditorStop stopOfLoad(const Failure& failure, std::uint16_t step, float counter) {
@@ -72,6 +69,11 @@ std::optional<SetName> setNameFromArgument(std::string_view argument) {
   }
   if (toCp932->convert(argument, name.typed).stop != Iconv::Stop::End) return std::nullopt;
   return name;
+}
+
+std::size_t typedLength(std::string_view stored, std::size_t text) {
+  if (!isChoice(text) || !beginsWithMark(stored, text - kFirstChoice)) return stored.size();
+  return stored.size() - choiceMarks()[text - kFirstChoice].size();
 }
 
 std::string shownFileName(const SetName& name, const FamilyFile& file) {
@@ -124,6 +126,15 @@ std::optional<EditorStop> openPassRefusal(const SetName& name, const FamilyBytes
   return std::nullopt;
 }
 
+std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count) {
+  std::vector<QuestionTexts> out(count);
+  const auto tables = familyTables(set);
+  for (std::size_t n = 1; n <= count; ++n)
+    for (std::size_t t = 0; t < kTableCount; ++t)
+      out[n - 1][t] = std::string(tableEntry(*tables[t], static_cast<double>(n)).view());
+  return out;
+}
+
 LoadedSet replayFirstLoad(std::string_view typedBase, const FamilyBytes& files) {
   LoadedSet out;
   StringSpace::Scope space;
@@ -156,15 +167,7 @@ LoadedSet replayFirstLoad(std::string_view typedBase, const FamilyBytes& files) 
       out.stop = EditorStop{f.number, kFamily[0].load.openAppend, 0, 0, f.cause};
     }
     out.count = std::string(set.NO.view());
-    if (!out.stop) {
-      const auto tables = familyTables(set);
-      const auto read = static_cast<std::size_t>(counter);
-      out.questions.resize(read);
-      for (std::size_t n = 1; n <= read; ++n) {
-        for (std::size_t t = 0; t < kTableCount; ++t)
-          out.questions[n - 1][t] = std::string(tableEntry(*tables[t], static_cast<double>(n)).view());
-      }
-    }
+    if (!out.stop) out.questions = questionsOf(set, static_cast<std::size_t>(counter));
   }
   return out;
 }

@@ -27,6 +27,23 @@ inline constexpr std::size_t kChoices = 5;
 inline constexpr std::size_t kAnswerText = 6;
 static_assert(kTableCount == 7, "a question, five choices and an answer");
 
+// The text is one of the five choices.
+constexpr bool isChoice(std::size_t text) {
+  return text >= kFirstChoice && text < kFirstChoice + kChoices;
+}
+
+// The longest text the editor's line input takes.
+inline constexpr std::size_t kLongestTyped = 255;
+
+// How many bytes of a text as the author types it: a choice's own mark at
+// its front is the editor's, not typed.
+std::size_t typedLength(std::string_view stored, std::size_t text);
+
+// What the editor's save ends each line of a file with, and the byte it
+// ends the file with.
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr char kEndMarker = 0x1A;
+
 // A set's files in the order of the family; nothing for a missing file.
 using FamilyBytes = std::array<std::optional<std::string>, kFamilySize>;
 
@@ -73,6 +90,9 @@ FamilyOnDisk readFamily(const SetName& name);
 // of permission (a file that may not be written, a missing file whose
 // directory may not be written), or nothing.
 std::optional<EditorStop> openPassRefusal(const SetName& name, const FamilyBytes& files);
+
+// Questions 1 to count as the set's tables hold them.
+std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count);
 
 // What the editor's first load makes of the bytes: the run just after the
 // base name was typed (the string space holding the base name and the

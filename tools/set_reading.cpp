@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/check.h"
 #include "tools/i18n.h"
 #include "tools/report.h"
 #include "tools/text.h"
@@ -10,19 +11,18 @@ namespace quorle::tools {
 
 std::optional<LoadedSet> readSetForShowing(const SetName& name) {
   const FamilyOnDisk disk = readFamily(name);
-  const auto where = [&](const EditorStop& stop) {
-    return shownFileName(name, kFamily[stop.file]) + ":" + std::to_string(stop.line) + ": ";
+  const auto error = [&](std::size_t file, std::size_t line, std::string text) {
+    put(stderr, findingLine(name, Finding{file, line, true, std::move(text)}));
   };
   if (disk.stop) {
-    put(stderr, where(*disk.stop) + "error: " +
-                    fill(tr("cannot be read: {1}"), {stopDescription(*disk.stop)}) + "\n");
+    error(disk.stop->file, disk.stop->line,
+          fill(tr("cannot be read: {1}"), {stopDescription(*disk.stop)}));
     return std::nullopt;
   }
   if (disk.interrupted == InterruptedSave::State::Interrupted) {
-    put(stderr, shownFileName(name, kQuestionFile) + ":0: error: " +
-                    tr("a save was cut short while its files took their names, so they are part "
-                       "old, part new; opening the set in the editor (or an import) finishes it") +
-                    "\n");
+    error(familyIndex(kQuestionFile), 0,
+          tr("a save was cut short while its files took their names, so they are part old, part "
+             "new; opening the set in the editor (or an import) finishes it"));
     return std::nullopt;
   }
   if (std::none_of(disk.files.begin(), disk.files.end(), [](const auto& f) { return f.has_value(); })) {
@@ -32,7 +32,7 @@ std::optional<LoadedSet> readSetForShowing(const SetName& name) {
   }
   LoadedSet loaded = replayFirstLoad(name.typed, disk.files);
   if (loaded.stop) {
-    put(stderr, where(*loaded.stop) + "error: " + stopDescription(*loaded.stop) + "\n");
+    error(loaded.stop->file, loaded.stop->line, stopDescription(*loaded.stop));
     complain(fill(tr("\"quorle check {1}\" tells every problem of the set"),
                   {Display::localeText(name.given)}));
     return std::nullopt;

@@ -26,9 +26,27 @@ const std::array<std::string, 5>& choiceMarks() {
   return marks;
 }
 
+bool beginsWithMark(std::string_view text, std::size_t choice) {
+  const std::string& mark = choiceMarks()[choice];
+  return text.substr(0, mark.size()) == mark;
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
 std::string localeCodeset() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr ? std::string(codeset) : std::string();
+}
+
+std::optional<std::size_t> firstControlByte(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (isControlByte(static_cast<unsigned char>(text[i]))) return i;
+  return std::nullopt;
 }
 
 std::string escapedByte(unsigned char b) {
@@ -315,8 +333,7 @@ Utf8Maker::Utf8Maker() : toUtf8_("UTF-8", "CP932") {}
 std::optional<std::vector<std::string>> Utf8Maker::makeAll(
     const std::vector<std::string_view>& cp932) {
   for (std::string_view t : cp932)
-    for (char c : t)
-      if (isControlByte(static_cast<unsigned char>(c))) return std::nullopt;
+    if (firstControlByte(t)) return std::nullopt;
   return convertJoined(toUtf8_, cp932);
 }
 

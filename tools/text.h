@@ -15,12 +15,20 @@ namespace quorle::tools {
 
 // The marks the editor puts in front of the five choices, ① to ⑤, as CP932.
 const std::array<std::string, 5>& choiceMarks();
+// The text begins with the mark of choice `choice` (0 to 4).
+bool beginsWithMark(std::string_view text, std::size_t choice);
+
+// The text with its capital letters made small (a name given in any case).
+std::string lowered(std::string_view text);
 
 // The locale's character set, as nl_langinfo(CODESET) names it.
 std::string localeCodeset();
 
 // A byte that must never reach a terminal as it is: C0 controls and DEL.
 constexpr bool isControlByte(unsigned char b) { return b < 0x20 || b == 0x7F; }
+
+// The offset of the text's first control byte, or nothing.
+std::optional<std::size_t> firstControlByte(std::string_view text);
 
 // "\x1B" for the byte 1B.
 std::string escapedByte(unsigned char b);
