@@ -103,14 +103,10 @@ int avoiding(int best, int second, int avoid) {
   return best;
 }
 
-}  // namespace
-
-int nearestIndex(ColourMode mode, Rgb colour, int avoid) {
-  const Nearest n = nearestTwo(mode, colour);
-  return avoiding(n.best, n.second, avoid);
-}
-
-TerminalStyle terminalStyle(ColourMode mode, Rgb ink, Rgb paper, bool underline) {
+// The style of the pair in the mode; `nearest` gives a colour's two
+// nearest palette indexes.
+template <typename NearestOf>
+TerminalStyle styleWith(ColourMode mode, Rgb ink, Rgb paper, bool underline, NearestOf nearest) {
   TerminalStyle s;
   s.mode = mode;
   s.underline = underline;
@@ -122,8 +118,13 @@ TerminalStyle terminalStyle(ColourMode mode, Rgb ink, Rgb paper, bool underline)
     case ColourMode::Palette256:
     case ColourMode::Palette16:
     case ColourMode::Palette8:
-      s.paperIndex = nearestIndex(mode, paper);
-      s.inkIndex = ink == paper ? s.paperIndex : nearestIndex(mode, ink, s.paperIndex);
+      s.paperIndex = nearest(paper).best;
+      if (ink == paper) {
+        s.inkIndex = s.paperIndex;
+      } else {
+        const Nearest n = nearest(ink);
+        s.inkIndex = avoiding(n.best, n.second, s.paperIndex);
+      }
       break;
     case ColourMode::Monochrome: {
       // Light paper is shown as reverse video, so black on white stays dark
@@ -134,6 +135,18 @@ TerminalStyle terminalStyle(ColourMode mode, Rgb ink, Rgb paper, bool underline)
     }
   }
   return s;
+}
+
+}  // namespace
+
+int nearestIndex(ColourMode mode, Rgb colour, int avoid) {
+  const Nearest n = nearestTwo(mode, colour);
+  return avoiding(n.best, n.second, avoid);
+}
+
+TerminalStyle terminalStyle(ColourMode mode, Rgb ink, Rgb paper, bool underline) {
+  return styleWith(mode, ink, paper, underline,
+                   [mode](Rgb colour) { return nearestTwo(mode, colour); });
 }
 
 const StyleChooser::Match& StyleChooser::match(Rgb colour) {
@@ -155,19 +168,10 @@ TerminalStyle StyleChooser::style(Rgb ink, Rgb paper, bool underline) {
 }
 
 TerminalStyle StyleChooser::choose(Rgb ink, Rgb paper, bool underline) {
-  if (paletteSize(mode_) == 0) return terminalStyle(mode_, ink, paper, underline);
-  // As terminalStyle() does it, with the searches remembered.
-  TerminalStyle s;
-  s.mode = mode_;
-  s.underline = underline;
-  s.paperIndex = match(paper).best;
-  if (ink == paper) {
-    s.inkIndex = s.paperIndex;
-  } else {
-    const Match& m = match(ink);
-    s.inkIndex = avoiding(m.best, m.second, s.paperIndex);
-  }
-  return s;
+  return styleWith(mode_, ink, paper, underline, [this](Rgb colour) {
+    const Match& m = match(colour);
+    return Nearest{m.best, m.second};
+  });
 }
 
 }  // namespace quorle::platform

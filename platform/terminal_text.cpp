@@ -231,16 +231,16 @@ InputChar InputCharConverter::next(std::string_view bytes) {
       }
       continue;
     }
-    if (stop == Iconv::Stop::Invalid || u32.size() != 4 || !isScalarValue(*onlyCodePoint(u32))) {
+    const std::optional<char32_t> cp = onlyCodePoint(u32);
+    if (stop == Iconv::Stop::Invalid || !cp || !isScalarValue(*cp)) {
       result.status = InputChar::Status::Invalid;
       result.length = 1;
       return result;
     }
     result.length = length;
-    std::optional<char32_t> cp = onlyCodePoint(u32);
-    result.codePoint = cp.value_or(0);
+    result.codePoint = *cp;
     std::optional<std::string> cp932;
-    if (cp && !isControl(*cp)) cp932 = convertAll(toCp932_, u32);
+    if (!isControl(*cp)) cp932 = convertAll(toCp932_, u32);
     bool ok = cp932.has_value();
     if (ok) {
       // One character of the console: a printable single byte, or a lead

@@ -65,6 +65,7 @@ int TerminalView::across(int focusColumn, int row) const {
   const int shown = view_.columns;
   const int first = std::clamp(focusColumn - shown + 1, 0, Window::kColumns - shown);
   const int last = std::clamp(focusColumn, first, Window::kColumns - shown);
+  if (first == last) return first;  // the whole width, or the focus at an end
   // The row's text: every cell but blanks.
   std::array<int, Window::kColumns + 1> before{};  // text cells left of each column
   for (int c = 0; c < Window::kColumns; ++c) {

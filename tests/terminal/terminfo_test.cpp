@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -102,7 +103,7 @@ TEST(TerminfoEntries, NoPaddingMarkNorUnfilledParameterReachesTheTerminalFromAny
     if (d.name != name) continue;  // ncurses could not read it
     shown.insert(name);
     const std::string bytes = titleScreenBytes(d);
-    if (bytes.find("$<") != std::string::npos) { padded.push_back(name); auto at = bytes.find("$<"); for (std::size_t k = at >= 12 ? at - 12 : 0; k < std::min(bytes.size(), at + 12); ++k) fprintf(stderr, "%02x ", (unsigned char)bytes[k]); fprintf(stderr, "\n"); }
+    if (bytes.find("$<") != std::string::npos) padded.push_back(name);
     if (bytes.find("%p") != std::string::npos) unfilled.push_back(name);
   }
   // The entries users name when they meet the fault are among them: the
