@@ -167,11 +167,11 @@ int runEditor(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorle::platform::setUpLocale();
-
   // With arguments: --help, --version or one of the command-line tools,
-  // which need no terminal.
+  // which need no terminal and set up the locale themselves.
   if (argc > 1) return runTools(argv);
+
+  quorle::platform::setUpLocale();
 
   // Everything the run made is gone (the terminal given back) before a
   // fault of the program itself is told on the standard error.

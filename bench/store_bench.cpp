@@ -41,7 +41,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +54,7 @@
 
 #include "bench/bench_text.h"
 #include "bench/editor_side.h"
+#include "bench/in_turns.h"
 #include "console/console.h"
 #include "dialogue/progress_line.h"
 #include "platform/scripted_window.h"
@@ -409,33 +409,17 @@ void savePlain(benchmark::State& state, bool sync) {
   counters(state);
 }
 
-// The real code and the baseline in turns, one of each per iteration, so
-// that both meet the same state of a busy machine; the medians of their
-// times and their ratio are the counters.
+// The real code and the baseline in turns (bench/in_turns.h): the medians
+// of their times and their ratio are the counters.
 struct PairTimes {
   double quorle = 0, posix = 0;  // seconds, medians
 };
 std::map<std::string, PairTimes> gPairs;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 template <typename Quorle, typename Posix>
 void paired(benchmark::State& state, const std::string& name, Quorle&& quorle, Posix&& posix) {
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> a, b;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    quorle();
-    const auto t1 = Clock::now();
-    posix();
-    const auto t2 = Clock::now();
-    a.push_back(std::chrono::duration<double>(t1 - t0).count());
-    b.push_back(std::chrono::duration<double>(t2 - t1).count());
-  }
-  PairTimes t{median(a), median(b)};
+  const quorle::bench::TurnTimes times = quorle::bench::inTurns(state, quorle, posix);
+  PairTimes t{times.first, times.second};
   gPairs[name] = t;
   state.counters["quorle_ms"] = t.quorle * 1e3;
   state.counters["posix_ms"] = t.posix * 1e3;

@@ -14,8 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +23,7 @@
 
 #include "bench/bench_text.h"
 #include "bench/editor_side.h"
+#include "bench/in_turns.h"
 #include "console/console.h"
 #include "dialogue/progress_line.h"
 #include "platform/scripted_window.h"
@@ -144,33 +143,19 @@ void importCsv(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * csv.size()));
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double gRatio = 0;
 
 // Import and the editor's save in turns.
 void importBesideSave(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const auto set = fullSet();
   writeSet(set);
   writeSet(set, kEditorBase);
   const std::string csv = csvOf(set);
   Editor editor;
   if (editor.set.NO.view() != " 300") die("the editor did not load the whole set");
-  std::vector<double> imports, saves;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    importOnce(csv);
-    const auto t1 = Clock::now();
-    editor.save();
-    const auto t2 = Clock::now();
-    imports.push_back(std::chrono::duration<double>(t1 - t0).count());
-    saves.push_back(std::chrono::duration<double>(t2 - t1).count());
-  }
-  const double i = median(imports), s = median(saves);
+  const quorle::bench::TurnTimes times =
+      quorle::bench::inTurns(state, [&] { importOnce(csv); }, [&] { editor.save(); });
+  const double i = times.first, s = times.second;
   state.counters["import_ms"] = i * 1e3;
   state.counters["save_ms"] = s * 1e3;
   state.counters["ratio"] = i / s;

@@ -45,15 +45,10 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/tools/i18n.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/tools
   APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_LOCALEDIR_FROM_TOOLSDIR=\"${quorle_localedir_from_toolsdir}\"")
 
-if(TARGET quorle)
-  install(TARGETS quorle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(TARGETS quorle-tools RUNTIME DESTINATION ${QUORLE_INSTALL_LIBDIR})
-endif()
-if(TARGET quorle_messages)
-  install(TARGETS quorle_messages LIBRARY DESTINATION ${QUORLE_INSTALL_LIBDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/messages/quorle-help.txt
-          DESTINATION ${QUORLE_INSTALL_DATADIR})
-endif()
+install(TARGETS quorle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorle-tools RUNTIME DESTINATION ${QUORLE_INSTALL_LIBDIR})
+install(TARGETS quorle_messages LIBRARY DESTINATION ${QUORLE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/messages/quorle-help.txt DESTINATION ${QUORLE_INSTALL_DATADIR})
 # The manual page, and for a Debian package its copyright and changelog
 # (cmake/install_docs.cmake).
 find_program(QUORLE_GZIP gzip)

@@ -14,7 +14,8 @@ set(QUORLE_LAYER_dialogue dialogue store console platform runtime)
 set(QUORLE_LAYER_tools    tools store runtime)
 set(QUORLE_LAYER_app      app tools dialogue store console platform runtime)
 set(QUORLE_LAYER_messages messages)
-set(QUORLE_LAYERS runtime platform console store dialogue tools app messages)
+# Lowest first, the order in which the build adds their folders.
+set(QUORLE_LAYERS runtime platform console store dialogue tools messages app)
 
 if(NOT DEFINED QUORLE_LAYER_ROOTS)
   set(QUORLE_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layer-roots)

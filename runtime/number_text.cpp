@@ -142,16 +142,6 @@ DecimalDigits exactDigits(long double magnitude) {
 // ---------------------------------------------------------------------------
 // Decimal text to a binary value
 
-// Converts a decimal (digits without leading or trailing zeros, exponent of
-// the first digit) to the Target value nearest to its exact value, ties away
-// from zero, like the stores of runtime/real.h. A decimal text is not first
-// read to some wider value and then stored (that would round twice, and a
-// text just below a halfway point could be carried up across it): the
-// correctly rounded nearest value comes from strto*, and the one case in
-// which it may differ from ties-away rounding, a text exactly halfway
-// between two neighbours, is recognised by comparing the text's digits with
-// the exact digits of that halfway point. A magnitude below the smallest
-// normal one gives 0; nothing when it is too large.
 // The next value above a finite one, as std::nextafter(value, infinity)
 // gives it (which is in the maths library too).
 template <typename Target>
@@ -163,6 +153,16 @@ Target nextUp(Target value) {
   return std::bit_cast<Target>(value > 0 ? bits + 1 : bits - 1);
 }
 
+// Converts a decimal (digits without leading or trailing zeros, exponent of
+// the first digit) to the Target value nearest to its exact value, ties away
+// from zero, like the stores of runtime/real.h. A decimal text is not first
+// read to some wider value and then stored (that would round twice, and a
+// text just below a halfway point could be carried up across it): the
+// correctly rounded nearest value comes from strto*, and the one case in
+// which it may differ from ties-away rounding, a text exactly halfway
+// between two neighbours, is recognised by comparing the text's digits with
+// the exact digits of that halfway point. A magnitude below the smallest
+// normal one gives 0; nothing when it is too large.
 template <typename Target>
 std::optional<Target> roundDecimal(const DecimalDigits& decimal) {
   if (decimal.digits.empty()) return Target(0);

@@ -92,6 +92,17 @@ TEST_F(Program, WithoutItsToolsBesideItSaysSo) {
       << r.err;
 }
 
+// quorle hands its arguments over before it sets up a locale of its own:
+// a locale that is missing is told once, by the tools.
+TEST_F(Program, TellsOfAMissingLocaleOnce) {
+  const test::ProgramRun r = run({"--version"}, {"PATH=/usr/bin:/bin", "LC_ALL=xx_YY.UTF-8"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "quorle 1.0\n");
+  EXPECT_EQ(r.err,
+            "quorle: the locale xx_YY.UTF-8 is not installed; Japanese text is shown and typed as "
+            "UTF-8 (C.UTF-8)\n");
+}
+
 TEST_F(Program, HelpListsTheToolsAndEachExplainsItself) {
   const test::ProgramRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
