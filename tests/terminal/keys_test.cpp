@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/key_codes.h"
+#include "platform/key_sequences.h"
 
 namespace quorle::platform {
 namespace {
@@ -38,6 +39,28 @@ TEST(KeyCodes, AreThoseOfTheConsolesKeyTable) {
       {"InkeyDelete", keys::InkeyDelete, 0x7F},
   };
   for (const Case& c : table) EXPECT_EQ(c.code, c.value) << c.key;
+}
+
+// Every sequence and every capability is one row of the table: a second
+// row for the same would never be reached.
+TEST(KeySequences, EachFormAndCapabilityIsOneRow) {
+  const auto same = [](const KeySequence& a, const KeySequence& b) {
+    if (a.form != b.form) return false;
+    if (a.form == KeySequence::Form::Terminfo) return a.capability == b.capability;
+    return a.final == b.final && (a.number == b.number || a.number == KeySequence::kAnyNumber ||
+                                  b.number == KeySequence::kAnyNumber);
+  };
+  const std::size_t n = std::size(kKeySequences);
+  for (std::size_t i = 0; i < n; ++i) {
+    const KeySequence& a = kKeySequences[i];
+    if (a.form == KeySequence::Form::Terminfo) {
+      EXPECT_FALSE(a.capability.empty()) << "row " << i;
+    } else {
+      // A final byte, or rxvt's '$'.
+      EXPECT_TRUE((a.final >= 0x40 && a.final <= 0x7E) || a.final == '$') << "row " << i;
+    }
+    for (std::size_t j = i + 1; j < n; ++j) EXPECT_FALSE(same(a, kKeySequences[j])) << i << ", " << j;
+  }
 }
 
 // A sequence that only this terminal's description knows.
