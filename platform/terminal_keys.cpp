@@ -309,28 +309,22 @@ KeyDecoder::Result KeyDecoder::parseEscape(std::string_view bytes) {
     r.opensString = true;
     return r;
   }
-  if (second == static_cast<unsigned char>(kEsc)) {
-    // Two Escapes: the first is the key; the second starts anew.
-    r.length = 1;
-    r.input = key(keys::Escape);
-    return r;
-  }
   if (second == ' ') {
     r.length = 2;
     r.input = menu();  // Alt+Space
     return r;
   }
-  if (second < 0x20 || second == kDel) {
-    r.length = 2;  // Alt with a control key: nothing
+  if (second == '\\') {
+    // ST, the end of a control string (the string ended at its Escape).
+    r.length = 2;
     return r;
   }
-  // Alt with a character: the console's keys have no Alt forms.
-  InputChar c = chars_.next(bytes.substr(1));
-  if (c.status == InputChar::Status::Incomplete) {
-    r.parse = Parse::NeedMore;
-    return r;
-  }
-  r.length = 1 + std::max<std::size_t>(c.length, 1);
+  // Escape, then what starts no sequence: a second Escape, a character, a
+  // control key (Escape and a key typed within the delay, or Alt with a key
+  // on a terminal that sends it so). The first Escape is the key Escape;
+  // what follows is read anew.
+  r.length = 1;
+  r.input = key(keys::Escape);
   return r;
 }
 

@@ -232,6 +232,28 @@ TEST_F(EditorInTmux, CtrlCAtAYesNoQuestionIsABreak) {
   EXPECT_EQ(session->exitStatus(), 130);
 }
 
+// Escape and "y" in one read (typed within the Escape delay) are two keys:
+// the Escape answers the question (no: the set is read again), and the "y"
+// waits for the next line, the number prompt.
+TEST_F(EditorInTmux, EscapeThenAKeyAtAYesNoQuestionAreTwoKeys) {
+  writeSet("quiz", {{"問", "①1", "②2", "③3", "④4", "⑤5", "1"}});
+  std::vector<std::string> before;
+  for (const FamilyFile& f : kFamily) before.push_back(file("quiz" + std::string(f.extension)));
+  startWithName("quiz");
+  answer(kNumberRow, "何問目をエデットしますか? ", "1");
+  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  session->bytes("\x1By");
+  ASSERT_TRUE(waitForRow(kNumberRow, "何問目をエデットしますか? y")) << screenText();
+  EXPECT_EQ(session->row(kPlaces.count.row), "現在問題は 1問目まで作られています｡");
+  session->key("BSpace");
+  answer(kNumberRow, "何問目をエデットしますか? ", "999");
+  ASSERT_TRUE(session->waitForExit()) << screenText();
+  EXPECT_EQ(session->exitStatus(), 0);
+  for (const FamilyFile& f : kFamily) {
+    EXPECT_EQ(file("quiz" + std::string(f.extension)), before[familyIndex(f)]) << f.extension;
+  }
+}
+
 TEST_F(EditorInTmux, ASmallerTerminalAndBack) {
   start();
   ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? ")) << screenText();
