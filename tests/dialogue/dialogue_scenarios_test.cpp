@@ -50,6 +50,9 @@ Rows questionRows(const Question& q, const std::string& numberRow) {
           {5, q.s5}, {6, "解答････" + q.a}, {7, numberRow}, {9, kAskEdit}};
 }
 
+// The name prompt's screen.
+const Rows kNameScreen = {{0, kTitle}, {10, kNamePrompt}};
+
 Rows countScreen(std::string_view countText) {
   return {{0, kTitle}, {2, countRow(countText)}, {10, kNumberPrompt}};
 }
@@ -91,7 +94,7 @@ TEST_F(Dialogue, NewSetFromTitleToSavedFiles) {
     EXPECT_EQ(blank.paper, (platform::Rgb{255, 255, 255}));
   });
   window.wait(kTitleTime);
-  expectScreen("name prompt", kAtName, {{0, kTitle}, {10, kNamePrompt}});
+  expectScreen("name prompt", kAtName, kNameScreen);
   window.type("quiz");
   expectScreen("count screen of a new set", kAtNumber, countScreen("0"));
   window.type("1");
@@ -132,9 +135,9 @@ TEST_F(Dialogue, NameIsAskedUntilGivenAndNamesTheEightFiles) {
   std::filesystem::create_directory("sets");
   window.wait(kTitleTime);
   window.type("");
-  expectScreen("after an empty name", kAtName, {{0, kTitle}, {10, kNamePrompt}});
+  expectScreen("after an empty name", kAtName, kNameScreen);
   window.type("   ");
-  expectScreen("after a name of blanks", kAtName, {{0, kTitle}, {10, kNamePrompt}});
+  expectScreen("after a name of blanks", kAtName, kNameScreen);
   window.type("sets/a.b");
   expectScreen("count screen", kAtNumber, countScreen("0"));
   window.closeLater();

@@ -159,7 +159,9 @@ TEST_P(FormingNames, StoresEachNameAsACopyOfTheJoinedText) {
 
   if (c.oneByteShort) {
     expectStringSpaceFull(c.line);
-    EXPECT_EQ(screenRow(console, 12), reportAt(c.line)) << screenDump(console);
+    // Below the name typed at its prompt and the empty line after it.
+    EXPECT_EQ(screenRow(console, kPlaces.namePrompt.row + 2), reportAt(c.line))
+        << screenDump(console);
   } else if (c.line < kSteps.reload.countName) {
     // What is left after this name cannot hold the next one and its copy.
     expectStringSpaceFull(static_cast<std::uint16_t>(c.line + 1));
