@@ -263,7 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Enter", keyBytes({keys::Enter}), false},
                       KeyCase{"Blank", " ", false},
                       // The first byte of the full-width Ｙ answers; the second stays queued.
-                      KeyCase{"FullWidthY", "Ｙ", false, " x"}),
+                      KeyCase{"FullWidthY", "Ｙ", false, " x"},
+                      // Escape and y typed within the terminal's Escape delay
+                      // come as the two keys: the Escape answers.
+                      KeyCase{"EscapeThenY", keyBytes({keys::Escape, 'y'}), false, " y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dialogue, NoToConfirmAsksAllSevenAgainAndYesToGoOnReadsTheSetAgain) {
