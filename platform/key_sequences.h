@@ -75,118 +75,120 @@ constexpr KeySequence csiCharacter(int number, char final, std::uint8_t n) {
 
 inline constexpr auto kShiftClears = KeySequence::Modified::ShiftClears;
 
-}  // namespace key_rows
-
 // Where two capabilities of a terminal send the same string, the earlier
 // row's action is taken.
-inline constexpr KeySequence kKeySequences[] = {
+inline constexpr KeySequence kTable[] = {
     // clang-format off
-    key_rows::terminfo("kbs", key_rows::code(keys::Backspace)),
+    terminfo("kbs", code(keys::Backspace)),
 
     // The arrows, in the normal (CSI) and the application (SS3) cursor
     // forms, whatever their modifiers.
-    key_rows::terminfo("kcuu1", key_rows::code(keys::Up)),
-    key_rows::csi('A', key_rows::code(keys::Up)),
-    key_rows::ss3('A', key_rows::code(keys::Up)),
-    key_rows::terminfo("kcud1", key_rows::code(keys::Down)),
-    key_rows::csi('B', key_rows::code(keys::Down)),
-    key_rows::ss3('B', key_rows::code(keys::Down)),
-    key_rows::terminfo("kcub1", key_rows::code(keys::Left)),
-    key_rows::csi('D', key_rows::code(keys::Left)),
-    key_rows::ss3('D', key_rows::code(keys::Left)),
-    key_rows::terminfo("kcuf1", key_rows::code(keys::Right)),
-    key_rows::csi('C', key_rows::code(keys::Right)),
-    key_rows::ss3('C', key_rows::code(keys::Right)),
+    terminfo("kcuu1", code(keys::Up)),
+    csi('A', code(keys::Up)),
+    ss3('A', code(keys::Up)),
+    terminfo("kcud1", code(keys::Down)),
+    csi('B', code(keys::Down)),
+    ss3('B', code(keys::Down)),
+    terminfo("kcub1", code(keys::Left)),
+    csi('D', code(keys::Left)),
+    ss3('D', code(keys::Left)),
+    terminfo("kcuf1", code(keys::Right)),
+    csi('C', code(keys::Right)),
+    ss3('C', code(keys::Right)),
     // Scrolling and shifted arrows, which some descriptions name apart.
-    key_rows::terminfo("kri", key_rows::code(keys::Up)),
-    key_rows::terminfo("kind", key_rows::code(keys::Down)),
-    key_rows::terminfo("kLFT", key_rows::code(keys::Left)),
-    key_rows::terminfo("kRIT", key_rows::code(keys::Right)),
+    terminfo("kri", code(keys::Up)),
+    terminfo("kind", code(keys::Down)),
+    terminfo("kLFT", code(keys::Left)),
+    terminfo("kRIT", code(keys::Right)),
 
     // Home, and Shift+Home and Clear: xterm's, the VT's and rxvt's forms
     // (rxvt: $ with Shift, ^ with Ctrl, @ with both).
-    key_rows::terminfo("khome", key_rows::kHome),
-    key_rows::csi('H', key_rows::kHome, key_rows::kShiftClears),
-    key_rows::ss3('H', key_rows::kHome, key_rows::kShiftClears),
-    key_rows::csi(1, '~', key_rows::kHome, key_rows::kShiftClears),
-    key_rows::csi(7, '~', key_rows::kHome, key_rows::kShiftClears),
-    key_rows::csi(7, '^', key_rows::kHome),
-    key_rows::terminfo("kHOM", key_rows::code(keys::Clear)),
-    key_rows::terminfo("kclr", key_rows::code(keys::Clear)),
-    key_rows::csi(7, '$', key_rows::code(keys::Clear)),
-    key_rows::csi(7, '@', key_rows::code(keys::Clear)),
+    terminfo("khome", kHome),
+    csi('H', kHome, kShiftClears),
+    ss3('H', kHome, kShiftClears),
+    csi(1, '~', kHome, kShiftClears),
+    csi(7, '~', kHome, kShiftClears),
+    csi(7, '^', kHome),
+    terminfo("kHOM", code(keys::Clear)),
+    terminfo("kclr", code(keys::Clear)),
+    csi(7, '$', code(keys::Clear)),
+    csi(7, '@', code(keys::Clear)),
 
-    key_rows::terminfo("kich1", key_rows::code(keys::Insert)),
-    key_rows::terminfo("kIC", key_rows::code(keys::Insert)),
-    key_rows::csi(2, '~', key_rows::code(keys::Insert)),
-    key_rows::csi(2, '$', key_rows::code(keys::Insert)),
-    key_rows::csi(2, '^', key_rows::code(keys::Insert)),
-    key_rows::csi(2, '@', key_rows::code(keys::Insert)),
-    key_rows::terminfo("kdch1", key_rows::code(keys::Delete)),
-    key_rows::terminfo("kDC", key_rows::code(keys::Delete)),
-    key_rows::csi(3, '~', key_rows::code(keys::Delete)),
-    key_rows::csi(3, '$', key_rows::code(keys::Delete)),
-    key_rows::csi(3, '^', key_rows::code(keys::Delete)),
-    key_rows::csi(3, '@', key_rows::code(keys::Delete)),
+    terminfo("kich1", code(keys::Insert)),
+    terminfo("kIC", code(keys::Insert)),
+    csi(2, '~', code(keys::Insert)),
+    csi(2, '$', code(keys::Insert)),
+    csi(2, '^', code(keys::Insert)),
+    csi(2, '@', code(keys::Insert)),
+    terminfo("kdch1", code(keys::Delete)),
+    terminfo("kDC", code(keys::Delete)),
+    csi(3, '~', code(keys::Delete)),
+    csi(3, '$', code(keys::Delete)),
+    csi(3, '^', code(keys::Delete)),
+    csi(3, '@', code(keys::Delete)),
 
-    key_rows::terminfo("kent", key_rows::code(keys::Enter)),
-    key_rows::ss3('M', key_rows::code(keys::Enter)),  // the keypad's Enter
-    key_rows::terminfo("kcbt", key_rows::code(keys::Tab)),
-    key_rows::csi('Z', key_rows::code(keys::Tab)),  // Shift+Tab
+    terminfo("kent", code(keys::Enter)),
+    ss3('M', code(keys::Enter)),  // the keypad's Enter
+    terminfo("kcbt", code(keys::Tab)),
+    csi('Z', code(keys::Tab)),  // Shift+Tab
 
     // F1, the help key; F10, the copy menu's key.
-    key_rows::terminfo("kf1", key_rows::kHelp),
-    key_rows::ss3('P', key_rows::kHelp),
-    key_rows::csi('P', key_rows::kHelp),  // with modifiers
-    key_rows::csi(11, '~', key_rows::kHelp),
-    key_rows::linuxConsole('A', key_rows::kHelp),
-    key_rows::terminfo("kf10", key_rows::kMenu),
-    key_rows::csi(21, '~', key_rows::kMenu),
+    terminfo("kf1", kHelp),
+    ss3('P', kHelp),
+    csi('P', kHelp),  // with modifiers
+    csi(11, '~', kHelp),
+    linuxConsole('A', kHelp),
+    terminfo("kf10", kMenu),
+    csi(21, '~', kMenu),
 
     // Character keys with their modifiers: xterm's modifyOtherKeys
     // (ESC [ 27 ; modifiers ; character ~) and the CSI u form
     // (ESC [ character ; modifiers u).
-    key_rows::csiCharacter(27, '~', 2),
-    key_rows::csiCharacter(KeySequence::kAnyNumber, 'u', 0),
+    csiCharacter(27, '~', 2),
+    csiCharacter(KeySequence::kAnyNumber, 'u', 0),
 
     // The keypad in application mode.
-    key_rows::ss3('X', key_rows::code('=')),
-    key_rows::ss3('j', key_rows::code('*')),
-    key_rows::ss3('k', key_rows::code('+')),
-    key_rows::ss3('l', key_rows::code(',')),
-    key_rows::ss3('m', key_rows::code('-')),
-    key_rows::ss3('n', key_rows::code('.')),
-    key_rows::ss3('o', key_rows::code('/')),
-    key_rows::ss3('p', key_rows::code('0')),
-    key_rows::ss3('q', key_rows::code('1')),
-    key_rows::ss3('r', key_rows::code('2')),
-    key_rows::ss3('s', key_rows::code('3')),
-    key_rows::ss3('t', key_rows::code('4')),
-    key_rows::ss3('u', key_rows::code('5')),
-    key_rows::ss3('v', key_rows::code('6')),
-    key_rows::ss3('w', key_rows::code('7')),
-    key_rows::ss3('x', key_rows::code('8')),
-    key_rows::ss3('y', key_rows::code('9')),
+    ss3('X', code('=')),
+    ss3('j', code('*')),
+    ss3('k', code('+')),
+    ss3('l', code(',')),
+    ss3('m', code('-')),
+    ss3('n', code('.')),
+    ss3('o', code('/')),
+    ss3('p', code('0')),
+    ss3('q', code('1')),
+    ss3('r', code('2')),
+    ss3('s', code('3')),
+    ss3('t', code('4')),
+    ss3('u', code('5')),
+    ss3('v', code('6')),
+    ss3('w', code('7')),
+    ss3('x', code('8')),
+    ss3('y', code('9')),
 
     // Keys that give nothing, named so that their sequences are read whole.
-    key_rows::terminfo("kend", key_rows::kNothing),
-    key_rows::terminfo("kEND", key_rows::kNothing),
-    key_rows::terminfo("knp", key_rows::kNothing),
-    key_rows::terminfo("kpp", key_rows::kNothing),
-    key_rows::terminfo("kNXT", key_rows::kNothing),
-    key_rows::terminfo("kPRV", key_rows::kNothing),
-    key_rows::terminfo("kf2", key_rows::kNothing),
-    key_rows::terminfo("kf3", key_rows::kNothing),
-    key_rows::terminfo("kf4", key_rows::kNothing),
-    key_rows::terminfo("kf5", key_rows::kNothing),
-    key_rows::terminfo("kf6", key_rows::kNothing),
-    key_rows::terminfo("kf7", key_rows::kNothing),
-    key_rows::terminfo("kf8", key_rows::kNothing),
-    key_rows::terminfo("kf9", key_rows::kNothing),
-    key_rows::terminfo("kf11", key_rows::kNothing),
-    key_rows::terminfo("kf12", key_rows::kNothing),
-    key_rows::terminfo("kb2", key_rows::kNothing),
+    terminfo("kend", kNothing),
+    terminfo("kEND", kNothing),
+    terminfo("knp", kNothing),
+    terminfo("kpp", kNothing),
+    terminfo("kNXT", kNothing),
+    terminfo("kPRV", kNothing),
+    terminfo("kf2", kNothing),
+    terminfo("kf3", kNothing),
+    terminfo("kf4", kNothing),
+    terminfo("kf5", kNothing),
+    terminfo("kf6", kNothing),
+    terminfo("kf7", kNothing),
+    terminfo("kf8", kNothing),
+    terminfo("kf9", kNothing),
+    terminfo("kf11", kNothing),
+    terminfo("kf12", kNothing),
+    terminfo("kb2", kNothing),
     // clang-format on
 };
+
+}  // namespace key_rows
+
+inline constexpr const auto& kKeySequences = key_rows::kTable;
 
 }  // namespace quorle::platform
