@@ -7,6 +7,7 @@
 #include "runtime/number_text.h"
 #include "runtime/real.h"
 #include "runtime/string_table.h"
+#include "store/dialogue_steps.h"
 #include "store/load_save.h"
 
 // How the steps count their statements: each statement passes one boundary.
@@ -20,15 +21,8 @@ namespace {
 
 constexpr PromptMode kPrompt = PromptMode::PromptAndQuestionMark;
 
-// The first of the lines that form the names of the table files, one line
-// each in the family's order; the count file's name has a line of its own.
-constexpr std::uint16_t kFirstNameLine = 16;
-constexpr std::uint16_t kCountNameLine = 23;
-
-// Drain lines of the three yes/no questions.
-constexpr int kAskEditLine = 73;
-constexpr int kAskConfirmLine = 88;
-constexpr int kAskContinueLine = 129;
+constexpr const DialogueSteps& kSteps = kDialogueSteps;
+constexpr const DialoguePlaces& kPlaces = kDialoguePlaces;
 
 // The question number that ends the program, and the most questions a set
 // holds.
@@ -60,59 +54,59 @@ void EditorDialogue::run() {
 void EditorDialogue::startUp() {
   const DialogueTexts& t = dialogueTexts();
 
-  std::uint16_t number = 1;
-  for (StringTable* table : familyTables(set_)) {  // [1] to [7]
+  std::uint16_t number = kSteps.startUp.tables;
+  for (StringTable* table : familyTables(set_)) {  // one line each
     line(number++);
     createTable(*table, QuestionSet::kHighestIndex);
     boundary();
   }
 
-  line(8);
+  line(kSteps.startUp.colours);
   console_.setColor(0, 15);
   boundary();
 
-  line(9);  // 3 statements
+  line(kSteps.startUp.bexl);  // 3 statements
   console_.clearScreen();
   boundary();
-  console_.locate(32, 11);
+  console_.locate(kPlaces.bexl.column, kPlaces.bexl.row);
   boundary();
   print(t.bexl, PrintSeparator::EndOfLine);
   boundary();
 
-  line(10);  // 2 statements
-  console_.locate(34, 12);
+  line(kSteps.startUp.presents);  // 2 statements
+  console_.locate(kPlaces.presents.column, kPlaces.presents.row);
   boundary();
   print(t.presents, PrintSeparator::EndOfLine);
   boundary();
 
-  line(11);
+  line(kSteps.startUp.pause);
   console_.pause(200);
   boundary();
 
-  line(12);
+  line(kSteps.startUp.clear);
   console_.clearScreen();
   boundary();
-  line(13);
+  line(kSteps.startUp.title);
   print(t.title, PrintSeparator::EndOfLine);
   boundary();
 
   for (;;) {
-    line(14);  // 3 statements
-    console_.locate(0, 10);
+    line(kSteps.startUp.namePrompt);  // 3 statements
+    console_.locate(kPlaces.namePrompt.column, kPlaces.namePrompt.row);
     boundary();
     console_.setColor(0);
     boundary();
     console_.input(kPrompt, t.namePrompt, InputTarget{&baseName_});
     boundary();
 
-    line(15);
+    line(kSteps.startUp.nameTest);
     const bool empty = textEquals(baseName_, std::string_view{});
     boundary();
     if (!empty) break;
   }
 
-  number = kFirstNameLine;
-  for (const FamilyFile& file : kFamily) {  // [16] to [22]
+  number = kSteps.startUp.names;
+  for (const FamilyFile& file : kFamily) {  // one line each table file
     if (&file == &kCountFile) continue;      // formed by the reload step
     line(number++);
     assignText(names_[familyIndex(file)], familyName(baseName_, file));
@@ -123,21 +117,21 @@ void EditorDialogue::startUp() {
 void EditorDialogue::reload() {
   const DialogueTexts& t = dialogueTexts();
 
-  line(kCountNameLine);
+  line(kSteps.reload.countName);
   assignText(names_[familyIndex(kCountFile)], familyName(baseName_, kCountFile));
   boundary();
 
-  line(24);  // 2 statements
+  line(kSteps.reload.counter);  // 2 statements
   print({}, PrintSeparator::EndOfLine);
   boundary();
   loadCounter_ = 0;
   boundary();
 
-  line(25);
+  line(kSteps.reload.clear);
   console_.clearScreen();
   boundary();
 
-  line(26);  // 2 statements
+  line(kSteps.reload.title);  // 2 statements
   console_.setColor(0);
   boundary();
   print(t.title, PrintSeparator::EndOfLine);
@@ -150,8 +144,8 @@ void EditorDialogue::reload() {
 void EditorDialogue::editQuestion() {
   const DialogueTexts& t = dialogueTexts();
 
-  line(55);  // 3 statements
-  console_.locate(0, 2);
+  line(kSteps.count.countBefore);  // 3 statements
+  console_.locate(kPlaces.count.column, kPlaces.count.row);
   boundary();
   console_.setColor(0);
   boundary();
@@ -159,25 +153,25 @@ void EditorDialogue::editQuestion() {
   console_.printText(t.countBefore, PrintSeparator::Adjacent);
   boundary();
 
-  line(56);
+  line(kSteps.count.countText);
   print(set_.NO.view(), PrintSeparator::Adjacent);
   boundary();
 
-  line(57);
+  line(kSteps.count.countAfter);
   print(t.countAfter, PrintSeparator::EndOfLine);
   boundary();
 
   chooseQuestion();
   showQuestion();
 
-  if (!askYesNo(t.askEdit, kAskEditLine)) return;  // nothing changed: read the set again
+  if (!askYesNo(t.askEdit, kSteps.askEdit)) return;  // nothing changed: read the set again
 
   if (!enterQuestion()) return;  // empty question text: dropped
 
-  std::uint16_t number = 93;
+  std::uint16_t number = kSteps.marks;
   const std::array<StringTable*, 5> choices = {&set_.S1, &set_.S2, &set_.S3, &set_.S4,
                                                &set_.S5};
-  for (std::size_t i = 0; i < choices.size(); ++i) {  // [93] to [97]
+  for (std::size_t i = 0; i < choices.size(); ++i) {  // one line each choice
     line(number++);
     StringValue& choice = entry(*choices[i]);
     assignText(choice, concatText(t.choiceMarks[i], choice));
@@ -187,34 +181,34 @@ void EditorDialogue::editQuestion() {
   StorageContext context{set_, names_, loadCounter_, files_, run_};
   saveQuestionSet(context, progress_);
 
-  line(128);
+  line(kSteps.saved.clear);
   console_.clearScreen();
   boundary();
 
-  if (askYesNo(t.askContinue, kAskContinueLine)) return;
+  if (askYesNo(t.askContinue, kSteps.askContinue)) return;
   endProgram(0);
 }
 
 void EditorDialogue::chooseQuestion() {
   const DialogueTexts& t = dialogueTexts();
   for (;;) {
-    line(58);
-    console_.locate(0, 10);
+    line(kSteps.count.numberPlace);
+    console_.locate(kPlaces.numberPrompt.column, kPlaces.numberPrompt.row);
     boundary();
 
-    line(59);
+    line(kSteps.count.numberPrompt);
     console_.input(kPrompt, t.questionPrompt, InputTarget{&questionNo_});
     boundary();
 
     // The number is compared as a real, in extended precision.
     const Extended number = questionNo_;
 
-    line(60);
+    line(kSteps.count.endTest);
     const bool end = number == kEndNumber;
     boundary();
     if (end) endProgram(0);
 
-    line(61);
+    line(kSteps.count.rangeTest);
     const Extended count = textToNumber(set_.NO.view());
     const bool outside = number > count + 1 || number > kMaxQuestions || number < 1;
     boundary();
@@ -225,32 +219,32 @@ void EditorDialogue::chooseQuestion() {
 void EditorDialogue::showQuestion() {
   const DialogueTexts& t = dialogueTexts();
 
-  line(62);
+  line(kSteps.question.clear);
   console_.clearScreen();
   boundary();
 
-  std::uint16_t number = 63;
+  std::uint16_t number = kSteps.question.texts;
   const std::array<StringTable*, 6> texts = {&set_.Q,  &set_.S1, &set_.S2,
                                              &set_.S3, &set_.S4, &set_.S5};
-  for (StringTable* table : texts) {  // [63] to [68]
+  for (StringTable* table : texts) {  // one line each
     line(number++);
     print(entry(*table).view(), PrintSeparator::EndOfLine);
     boundary();
   }
 
-  line(69);  // one print of two items
+  line(kSteps.question.answer);  // one print of two items
   console_.beginPrint();
   console_.printText(t.answerLabel, PrintSeparator::Adjacent);
   console_.printText(entry(set_.A), PrintSeparator::EndOfLine);
   boundary();
 
-  line(70);  // one print of two items
+  line(kSteps.question.number);  // one print of two items
   console_.beginPrint();
   console_.printText(t.numberLabel, PrintSeparator::Adjacent);
   console_.printNumber(questionNo_, PrintSeparator::EndOfLine);
   boundary();
 
-  line(71);  // the test, then clear and print when it holds
+  line(kSteps.question.newTest);  // the test, then clear and print when it holds
   const bool isNew = entry(set_.Q).empty();
   boundary();
   if (isNew) {
@@ -260,7 +254,7 @@ void EditorDialogue::showQuestion() {
     boundary();
   }
 
-  line(72);
+  line(kSteps.question.emptyRow);
   print({}, PrintSeparator::EndOfLine);
   boundary();
 }
@@ -268,24 +262,24 @@ void EditorDialogue::showQuestion() {
 bool EditorDialogue::enterQuestion() {
   const DialogueTexts& t = dialogueTexts();
   for (;;) {
-    line(78);
+    line(kSteps.entry.clear);
     console_.clearScreen();
     boundary();
 
-    std::uint16_t number = 79;
+    std::uint16_t number = kSteps.entry.prompts;
     std::size_t i = 0;
-    for (StringTable* table : familyTables(set_)) {  // [79] to [85]
+    for (StringTable* table : familyTables(set_)) {  // one line each
       line(number++);
       console_.input(kPrompt, t.entryPrompts[i++], InputTarget{&entry(*table)});
       boundary();
     }
 
-    line(86);
+    line(kSteps.entry.droppedTest);
     const bool dropped = entry(set_.Q).empty();
     boundary();
     if (dropped) return false;
 
-    line(87);
+    line(kSteps.entry.incompleteTest);
     bool incomplete = false;
     for (StringTable* table : {&set_.S1, &set_.S2, &set_.S3, &set_.S4, &set_.S5, &set_.A}) {
       incomplete = incomplete || entry(*table).empty();
@@ -293,16 +287,14 @@ bool EditorDialogue::enterQuestion() {
     boundary();
     if (incomplete) continue;
 
-    if (askYesNo(t.askConfirm, kAskConfirmLine)) return true;
+    if (askYesNo(t.askConfirm, kSteps.askConfirm)) return true;
   }
 }
 
-bool EditorDialogue::askYesNo(std::string_view question, int drainLine) {
-  const auto lineOf = [drainLine](int step) { return static_cast<std::uint16_t>(drainLine + step); };
-
+bool EditorDialogue::askYesNo(std::string_view question, const AskSteps& steps) {
   // Drain: every key already queued is thrown away (a fetch and a test each
   // time round).
-  line(lineOf(0));
+  line(steps.drain);
   for (;;) {
     assignText(lastKey_, console_.inkey());
     boundary();
@@ -311,26 +303,26 @@ bool EditorDialogue::askYesNo(std::string_view question, int drainLine) {
     if (!more) break;
   }
 
-  line(lineOf(1));
+  line(steps.print);
   print(question, PrintSeparator::EndOfLine);
   boundary();
 
   // Fetch until a key comes. inkey never waits and handles no messages; keys
   // reach the queue through the boundaries' message handling.
   for (;;) {
-    line(lineOf(2));
+    line(steps.fetch);
     assignText(lastKey_, console_.inkey());
     awaitKeyBeforeCheck();
     boundary();
 
-    line(lineOf(3));
+    line(steps.emptyTest);
     const bool empty = lastKey_.empty();
     awaitKeyBeforeCheck();
     boundary();
     if (!empty) break;
   }
 
-  line(lineOf(4));
+  line(steps.answerTest);
   const bool yes = textEquals(lastKey_, "Y") || textEquals(lastKey_, "y") ||
                    textEquals(lastKey_, dialogueTexts().yesKana);
   boundary();

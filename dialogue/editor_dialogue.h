@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "dialogue/progress_line.h"
 #include "runtime/run_state.h"
+#include "store/dialogue_steps.h"
 #include "store/family.h"
 #include "store/question_file.h"
 #include "store/question_set.h"
@@ -26,28 +27,28 @@ class EditorDialogue {
   // break or closed window unwinds out of it.
   void run();
 
-  // One key fetch loop of a yes/no question, with the line number of its
-  // drain; the print, fetch, empty test and answer test follow on the next
-  // four lines. True for the answers "Y", "y" and the half-width ﾝ.
-  bool askYesNo(std::string_view question, int drainLine);
+  // One key fetch loop of a yes/no question under its five steps' line
+  // numbers. True for the answers "Y", "y" and the half-width ﾝ.
+  bool askYesNo(std::string_view question, const AskSteps& steps);
 
   const StringValue& baseName() const { return baseName_; }
 
  private:
-  // Lines 1 to 22: tables, colours, title screen, name prompt, the names of
-  // the table files.
+  // The steps are those of kDialogueSteps (store/dialogue_steps.h).
+  // Tables, colours, title screen, name prompt, the names of the table files.
   void startUp();
-  // Lines 23 to 26 (the count file's name first) and the load (27 to 54).
+  // The reload step (the count file's name first) and the load.
   void reload();
-  // Lines 55 to 133 for one question. Returns to go to the reload step; the
-  // dialogue's own ends leave through endProgram.
+  // One question, from the count screen to the question whether to go on.
+  // Returns to go to the reload step; the dialogue's own ends leave through
+  // endProgram.
   void editQuestion();
-  // Lines 58 to 61: asks until a number in range (or 999, which ends).
+  // Asks until a number in range (or 999, which ends).
   void chooseQuestion();
-  // Lines 62 to 72.
+  // The question screen.
   void showQuestion();
-  // Lines 78 to 92: true once the texts are confirmed, false to go to
-  // the reload step (an empty question text).
+  // The entry and its confirmation: true once the texts are confirmed,
+  // false to go to the reload step (an empty question text).
   bool enterQuestion();
 
   void line(std::uint16_t number) { run_.setCurrentLine(number); }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/key_codes.h"
+#include "platform/key_sequences.h"
 #include "runtime/iconv.h"
 
 namespace quorle::platform {
@@ -60,7 +61,41 @@ std::optional<DecodedInput> characterKey(int code, int modifiers) {
   return std::nullopt;
 }
 
-std::optional<DecodedInput> homeKey(bool shift) { return key(shift ? keys::Clear : keys::Home); }
+// Parameter n of a sequence, or the fallback when it is missing or 0.
+int parameter(const std::vector<int>& p, std::size_t n, int fallback) {
+  return n < p.size() && p[n] != 0 ? p[n] : fallback;
+}
+
+std::optional<DecodedInput> input(const KeyAction& action) {
+  switch (action.kind) {
+    case KeyAction::Kind::Nothing: return std::nullopt;
+    case KeyAction::Kind::Code: return key(action.code);
+    case KeyAction::Kind::Help: return help();
+    case KeyAction::Kind::Menu: return menu();
+  }
+  return std::nullopt;
+}
+
+// The key of a sequence of the form with this final byte and these
+// parameters (the first of them tells keys of one final byte apart) and
+// modifiers, by the table of key sequences; nothing for a sequence it does
+// not have.
+std::optional<DecodedInput> lookUp(KeySequence::Form form, char final, const std::vector<int>& p,
+                                   int modifiers) {
+  const int number = parameter(p, 0, 0);
+  for (const KeySequence& s : kKeySequences) {
+    if (s.form != form || s.final != final) continue;
+    if (s.number != KeySequence::kAnyNumber && s.number != number) continue;
+    switch (s.modified) {
+      case KeySequence::Modified::Never: return input(s.action);
+      case KeySequence::Modified::ShiftClears:
+        return shiftIn(modifiers) ? key(keys::Clear) : input(s.action);
+      case KeySequence::Modified::Character:
+        return characterKey(parameter(p, s.parameter, 0), modifiers);
+    }
+  }
+  return std::nullopt;
+}
 
 // The C1 controls that open a control string: DCS, SOS, OSC, PM, APC.
 bool opensString(char32_t c1) {
@@ -244,12 +279,7 @@ KeyDecoder::Result KeyDecoder::matchTable(std::string_view bytes, bool decideNow
         best = s.size();
         r.parse = Parse::Done;
         r.length = s.size();
-        switch (k.action.kind) {
-          case KeyAction::Kind::Nothing: r.input.reset(); break;
-          case KeyAction::Kind::Code: r.input = key(k.action.code); break;
-          case KeyAction::Kind::Help: r.input = help(); break;
-          case KeyAction::Kind::Menu: r.input = menu(); break;
-        }
+        r.input = input(k.action);
       }
     }
   }
@@ -279,28 +309,22 @@ KeyDecoder::Result KeyDecoder::parseEscape(std::string_view bytes) {
     r.opensString = true;
     return r;
   }
-  if (second == static_cast<unsigned char>(kEsc)) {
-    // Two Escapes: the first is the key; the second starts anew.
-    r.length = 1;
-    r.input = key(keys::Escape);
-    return r;
-  }
   if (second == ' ') {
     r.length = 2;
     r.input = menu();  // Alt+Space
     return r;
   }
-  if (second < 0x20 || second == kDel) {
-    r.length = 2;  // Alt with a control key: nothing
+  if (second == '\\') {
+    // ST, the end of a control string (the string ended at its Escape).
+    r.length = 2;
     return r;
   }
-  // Alt with a character: the console's keys have no Alt forms.
-  InputChar c = chars_.next(bytes.substr(1));
-  if (c.status == InputChar::Status::Incomplete) {
-    r.parse = Parse::NeedMore;
-    return r;
-  }
-  r.length = 1 + std::max<std::size_t>(c.length, 1);
+  // Escape, then what starts no sequence: a second Escape, a character, a
+  // control key (Escape and a key typed within the delay, or Alt with a key
+  // on a terminal that sends it so). The first Escape is the key Escape;
+  // what follows is read anew.
+  r.length = 1;
+  r.input = key(keys::Escape);
   return r;
 }
 
@@ -328,6 +352,8 @@ KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes) {
     return r;
   }
 
+  // The sequence's parts: a private marker, parameters, intermediate bytes
+  // and the final byte.
   char marker = 0;
   if (bytes[i] >= 0x3C && bytes[i] <= 0x3F) marker = bytes[i++];
   std::size_t paramStart = i;
@@ -369,75 +395,30 @@ KeyDecoder::Result KeyDecoder::parseCsi(std::string_view bytes) {
   }
   r.length = i + 1;
   if (last == '[') {
-    // The linux console's function keys: ESC [ [ A is F1.
+    // The linux console's function keys: ESC [ [ and a letter.
     if (i + 1 >= bytes.size()) {
       r.parse = Parse::NeedMore;
       return r;
     }
     r.length = i + 2;
-    if (bytes[i + 1] == 'A') r.input = help();
+    r.input = lookUp(KeySequence::Form::LinuxConsole, bytes[i + 1], {}, 1);
     return r;
   }
 
   std::vector<int> p = parameters(bytes.substr(paramStart, paramEnd - paramStart));
-  auto param = [&](std::size_t n, int fallback) {
-    return n < p.size() && p[n] != 0 ? p[n] : fallback;
-  };
-  int modifiers = param(1, 1);
-  bool shift = shiftIn(modifiers);
-
   if (marker == '<') {
     // SGR mouse report: button;column;row, M pressed, m released.
     if (last == 'M' && !intermediates) {
       int button = p.empty() ? 0 : p[0];
       if (!(button & 32) && !(button & 64) && (button & 3) != 3) {
-        r.press = MouseReport{button & 3, param(1, 1) - 1, param(2, 1) - 1};
+        r.press = MouseReport{button & 3, parameter(p, 1, 1) - 1, parameter(p, 2, 1) - 1};
       }
     }
     return r;
   }
   if (marker != 0 || intermediates) return r;  // replies and private forms
-
-  switch (last) {
-    case 'A': r.input = key(keys::Up); break;
-    case 'B': r.input = key(keys::Down); break;
-    case 'C': r.input = key(keys::Right); break;
-    case 'D': r.input = key(keys::Left); break;
-    case 'H': r.input = homeKey(shift); break;
-    case 'Z': r.input = key(keys::Tab); break;  // Shift+Tab
-    case 'P': r.input = help(); break;     // F1 with modifiers
-    case '~':
-      switch (param(0, 0)) {
-        case 1:
-        case 7: r.input = homeKey(shift); break;
-        case 2: r.input = key(keys::Insert); break;
-        case 3: r.input = key(keys::Delete); break;
-        case 11: r.input = help(); break;
-        case 21: r.input = menu(); break;
-        case 27: r.input = characterKey(param(2, 0), modifiers); break;
-        default: break;
-      }
-      break;
-    case '$':  // rxvt, with Shift
-      switch (param(0, 0)) {
-        case 2: r.input = key(keys::Insert); break;
-        case 3: r.input = key(keys::Delete); break;
-        case 7: r.input = key(keys::Clear); break;
-        default: break;
-      }
-      break;
-    case '^':  // rxvt, with Ctrl
-    case '@':  // rxvt, with Ctrl+Shift
-      switch (param(0, 0)) {
-        case 2: r.input = key(keys::Insert); break;
-        case 3: r.input = key(keys::Delete); break;
-        case 7: r.input = homeKey(last == '@'); break;
-        default: break;
-      }
-      break;
-    case 'u': r.input = characterKey(param(0, 0), modifiers); break;
-    default: break;
-  }
+  // xterm's modifiers are the second parameter.
+  r.input = lookUp(KeySequence::Form::Csi, last, p, parameter(p, 1, 1));
   return r;
 }
 
@@ -457,24 +438,8 @@ KeyDecoder::Result KeyDecoder::parseSs3(std::string_view bytes) const {
   }
   r.length = i + 1;
   std::vector<int> p = parameters(bytes.substr(2, i - 2));
-  int modifiers = p.back() != 0 ? p.back() : 1;
-  switch (last) {
-    case 'A': r.input = key(keys::Up); break;
-    case 'B': r.input = key(keys::Down); break;
-    case 'C': r.input = key(keys::Right); break;
-    case 'D': r.input = key(keys::Left); break;
-    case 'H': r.input = homeKey(shiftIn(modifiers)); break;
-    case 'P': r.input = help(); break;
-    case 'M': r.input = key(keys::Enter); break;  // keypad Enter
-    case 'X': r.input = key('='); break;
-    default:
-      // The keypad in application mode: ESC O j .. ESC O y.
-      if (last >= 'j' && last <= 'y') {
-        static constexpr char kKeypad[] = "*+,-./0123456789";
-        r.input = key(static_cast<std::uint8_t>(kKeypad[last - 'j']));
-      }
-      break;
-  }
+  // The modifiers, where given, are the last parameter.
+  r.input = lookUp(KeySequence::Form::Ss3, last, {}, p.back() != 0 ? p.back() : 1);
   return r;
 }
 

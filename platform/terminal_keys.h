@@ -7,8 +7,16 @@
 // rxvt, linux-console and VT forms) and become the console's key codes
 // (platform/key_codes.h): Home, Shift+Home and Clear, the four arrows,
 // Insert, Delete, Backspace. F1 is the help key, F10 and Alt+Space open the
-// copy menu. Every other key without a character gives nothing. An Escape
-// with nothing behind it for a short while is the key Escape.
+// copy menu. Every other key without a character gives nothing: a CSI or
+// SS3 sequence that names no key the console has is read whole (the table
+// of platform/key_sequences.h), as is one cut short or broken off.
+//
+// An Escape with nothing behind it for a short while is the key Escape; so
+// is an Escape followed by what starts no sequence (a character other than
+// the backslash of ST, a control key, another Escape), and what follows it
+// is then read on its own. Escape and "y" typed within the Escape delay are
+// the two keys, and so is Alt+y on a terminal that sends Alt as an Escape
+// before the key.
 //
 // The terminal's control strings (OSC, DCS, APC, PM and SOS: ESC ], ESC P,
 // ESC _, ESC ^ and ESC X, or their 8-bit C1 forms where the character set

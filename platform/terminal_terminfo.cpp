@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/key_codes.h"
+#include "platform/key_sequences.h"
 
 // Last: terminfo's header defines macros named after every capability.
 #include <term.h>
@@ -140,12 +140,10 @@ bool flagCap(const char* name) { return tigetflag(name) > 0; }
 
 int numberCap(const char* name) { return tigetnum(name); }
 
-void addKey(std::vector<TerminalKey>& keys, const char* cap, KeyAction action) {
-  std::string s = rawStringCap(cap);
+void addKey(std::vector<TerminalKey>& keys, std::string_view capability, KeyAction action) {
+  std::string s = rawStringCap(std::string(capability).c_str());
   if (!s.empty()) keys.push_back(TerminalKey{s, action});
 }
-
-KeyAction code(std::uint8_t c) { return KeyAction{KeyAction::Kind::Code, c}; }
 
 }  // namespace
 
@@ -219,31 +217,9 @@ TerminalDescription describeTerminal(int fd, const char* colorterm) {
   if (c > 0) d.defaultColumns = c;
   if (r > 0) d.defaultRows = r;
 
-  auto& k = d.keys;
-  addKey(k, "kbs", code(keys::Backspace));
-  addKey(k, "kcuu1", code(keys::Up));
-  addKey(k, "kcud1", code(keys::Down));
-  addKey(k, "kcub1", code(keys::Left));
-  addKey(k, "kcuf1", code(keys::Right));
-  addKey(k, "kri", code(keys::Up));
-  addKey(k, "kind", code(keys::Down));
-  addKey(k, "kLFT", code(keys::Left));
-  addKey(k, "kRIT", code(keys::Right));
-  addKey(k, "khome", code(keys::Home));
-  addKey(k, "kHOM", code(keys::Clear));
-  addKey(k, "kclr", code(keys::Clear));
-  addKey(k, "kich1", code(keys::Insert));
-  addKey(k, "kIC", code(keys::Insert));
-  addKey(k, "kdch1", code(keys::Delete));
-  addKey(k, "kDC", code(keys::Delete));
-  addKey(k, "kent", code(keys::Enter));
-  addKey(k, "kcbt", code(keys::Tab));
-  addKey(k, "kf1", KeyAction{KeyAction::Kind::Help, 0});
-  addKey(k, "kf10", KeyAction{KeyAction::Kind::Menu, 0});
-  // Keys that give nothing, read whole so that no part of them is typed.
-  for (const char* none : {"kend", "kEND", "knp", "kpp", "kNXT", "kPRV", "kf2", "kf3", "kf4",
-                           "kf5", "kf6", "kf7", "kf8", "kf9", "kf11", "kf12", "kb2"}) {
-    addKey(k, none, KeyAction{});
+  // The keys the description names, in the order of the table.
+  for (const KeySequence& key : kKeySequences) {
+    if (key.form == KeySequence::Form::Terminfo) addKey(d.keys, key.capability, key.action);
   }
   return d;
 }

@@ -8,6 +8,7 @@
 #include "runtime/failure.h"
 #include "runtime/number_text.h"
 #include "runtime/string_value.h"
+#include "store/dialogue_steps.h"
 #include "store/question_set.h"
 #include "tools/family_scan.h"
 #include "tools/i18n.h"
@@ -18,7 +19,7 @@ namespace quorle::tools {
 namespace {
 
 // The count screen's range test, where the count text is read as a number.
-constexpr std::uint16_t kCountTestStep = 61;
+constexpr std::uint16_t kCountTestStep = kDialogueSteps.count.rangeTest;
 constexpr std::size_t kMostQuestions = QuestionSet::kHighestIndex;
 
 bool isBlank(char c) { return c == ' '; }

@@ -50,6 +50,9 @@ Rows questionRows(const Question& q, const std::string& numberRow) {
           {5, q.s5}, {6, "解答････" + q.a}, {7, numberRow}, {9, kAskEdit}};
 }
 
+// The name prompt's screen.
+const Rows kNameScreen = {{0, kTitle}, {10, kNamePrompt}};
+
 Rows countScreen(std::string_view countText) {
   return {{0, kTitle}, {2, countRow(countText)}, {10, kNumberPrompt}};
 }
@@ -80,24 +83,24 @@ class Dialogue : public DialogueTest {
 // --- a new set, from the title to the files ---
 
 TEST_F(Dialogue, NewSetFromTitleToSavedFiles) {
-  expectScreen("title screen", {11}, kTitleScreen);
+  expectScreen("title screen", kAtTitle, kTitleScreen);
   window.atNextWait("title colours", [this] {
     EXPECT_EQ(console.background(), 15);
-    EXPECT_EQ(console.cells().at(11, 32).foreground, 0);
-    const platform::Cell& text = window.screen()[11][32];
+    EXPECT_EQ(console.cells().at(kPlaces.bexl.row, kPlaces.bexl.column).foreground, 0);
+    const platform::Cell& text = window.screen()[kPlaces.bexl.row][kPlaces.bexl.column];
     const platform::Cell& blank = window.screen()[0][0];
     EXPECT_EQ(text.ink, (platform::Rgb{0, 0, 0}));
     EXPECT_EQ(text.paper, (platform::Rgb{255, 255, 255}));
     EXPECT_EQ(blank.paper, (platform::Rgb{255, 255, 255}));
   });
   window.wait(kTitleTime);
-  expectScreen("name prompt", {14}, {{0, kTitle}, {10, kNamePrompt}});
+  expectScreen("name prompt", kAtName, kNameScreen);
   window.type("quiz");
-  expectScreen("count screen of a new set", {59}, countScreen("0"));
+  expectScreen("count screen of a new set", kAtNumber, countScreen("0"));
   window.type("1");
   expectScreen("question 1 is new", kAtAskEdit, {{0, "新規問題"}, {2, kAskEdit}});
   window.press("Y");
-  expectScreen("entry", {79}, {{0, "問題文?"}});
+  expectScreen("entry", kAtQuestionText, {{0, "問題文?"}});
   typeEntry(kTyped);
   Rows confirmation = entryRows(kTyped);
   confirmation[7] = kAskConfirm;
@@ -108,7 +111,7 @@ TEST_F(Dialogue, NewSetFromTitleToSavedFiles) {
 
   EXPECT_EQ(runDialogue(), 0);
   EXPECT_EQ(run.endKind(), EndKind::Dialogue);
-  EXPECT_EQ(run.currentLine(), 133);
+  EXPECT_EQ(run.currentLine(), kSteps.askContinue.answerTest);
 
   // The title stands from the clear before it until the clear after the
   // pause, two seconds later.
@@ -132,11 +135,11 @@ TEST_F(Dialogue, NameIsAskedUntilGivenAndNamesTheEightFiles) {
   std::filesystem::create_directory("sets");
   window.wait(kTitleTime);
   window.type("");
-  expectScreen("after an empty name", {14}, {{0, kTitle}, {10, kNamePrompt}});
+  expectScreen("after an empty name", kAtName, kNameScreen);
   window.type("   ");
-  expectScreen("after a name of blanks", {14}, {{0, kTitle}, {10, kNamePrompt}});
+  expectScreen("after a name of blanks", kAtName, kNameScreen);
   window.type("sets/a.b");
-  expectScreen("count screen", {59}, countScreen("0"));
+  expectScreen("count screen", kAtNumber, countScreen("0"));
   window.closeLater();
 
   EXPECT_EQ(runDialogue(), 0);
@@ -174,8 +177,8 @@ TEST_P(QuestionNumber, IsTestedAsARealAndSelectsTheRoundedEntry) {
   switch (c.outcome) {
     case RangeCase::Refused: {
       Rows rows = countScreen(countText);
-      rows[10] = kNumberPrompt + " " + c.typed;  // the prompt again, over the refused number
-      expectScreen("refused", {59}, rows);
+      rows[kPlaces.numberPrompt.row] = kNumberPrompt + " " + c.typed;  // the prompt again, over the refused number
+      expectScreen("refused", kAtNumber, rows);
       break;
     }
     case RangeCase::Shows:
@@ -192,7 +195,7 @@ TEST_P(QuestionNumber, IsTestedAsARealAndSelectsTheRoundedEntry) {
   EXPECT_EQ(runDialogue(), 0);
   if (c.outcome == RangeCase::Ends) {
     EXPECT_EQ(run.endKind(), EndKind::Dialogue);
-    EXPECT_EQ(run.currentLine(), 60);
+    EXPECT_EQ(run.currentLine(), kSteps.count.endTest);
   } else {
     EXPECT_EQ(run.endKind(), EndKind::WindowClosed);
   }
@@ -241,11 +244,11 @@ TEST_P(YesNoKey, OnlyYLowerYAndKanaNMeanYes) {
   window.type("1");
   window.press(c.key);
   if (c.yes) {
-    expectScreen("entry", {79}, {{0, "問題文?"}});
+    expectScreen("entry", kAtQuestionText, {{0, "問題文?"}});
   } else {
     Rows rows = countScreen(" 1");  // read from disk again
-    rows[10] += c.leftOver;
-    expectScreen("back at the count screen", {59}, rows);
+    rows[kPlaces.numberPrompt.row] += c.leftOver;
+    expectScreen("back at the count screen", kAtNumber, rows);
   }
   window.closeLater();
 
@@ -260,7 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Enter", keyBytes({keys::Enter}), false},
                       KeyCase{"Blank", " ", false},
                       // The first byte of the full-width Ｙ answers; the second stays queued.
-                      KeyCase{"FullWidthY", "Ｙ", false, " x"}),
+                      KeyCase{"FullWidthY", "Ｙ", false, " x"},
+                      // Escape and y typed within the terminal's Escape delay
+                      // come as the two keys: the Escape answers.
+                      KeyCase{"EscapeThenY", keyBytes({keys::Escape, 'y'}), false, " y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dialogue, NoToConfirmAsksAllSevenAgainAndYesToGoOnReadsTheSetAgain) {
@@ -270,12 +276,12 @@ TEST_F(Dialogue, NoToConfirmAsksAllSevenAgainAndYesToGoOnReadsTheSetAgain) {
   window.press("Y");
   typeEntry(kTyped);
   window.press("N");
-  expectScreen("entry again", {79}, {{0, "問題文?"}});
+  expectScreen("entry again", kAtQuestionText, {{0, "問題文?"}});
   const Texts second = {"二度目", "a", "b", "c", "d", "e", "f"};
   typeEntry(second);
   window.press("Y");
   window.press("Y");
-  expectScreen("count screen after the save", {59}, countScreen(" 2"));
+  expectScreen("count screen after the save", kAtNumber, countScreen(" 2"));
   window.closeLater();
 
   EXPECT_EQ(runDialogue(), 0);
@@ -293,7 +299,7 @@ TEST_F(Dialogue, EmptyQuestionTextDropsTheEntry) {
   window.type("1");
   window.press("Y");
   typeAll({"", "a", "b", "c", "d", "e", "f"});
-  expectScreen("count screen", {59}, countScreen(" 2"));
+  expectScreen("count screen", kAtNumber, countScreen(" 2"));
   window.type("1");
   expectScreen("question 1 unchanged", kAtAskEdit,
                questionRows(numberedQuestions(1)[0], "Ｎｏ. 1"));
@@ -305,7 +311,7 @@ TEST_F(Dialogue, EmptyQuestionTextDropsTheEntry) {
 
 TEST_F(Dialogue, EmptyChoiceAsksAllSevenAgain) {
   enterFirstQuestion(Texts{"問", "a", "", "c", "d", "e", "f"});
-  expectScreen("entry again", {79}, {{0, "問題文?"}});
+  expectScreen("entry again", kAtQuestionText, {{0, "問題文?"}});
   typeEntry(kTyped);
   window.press("Y");
   window.press("N");
@@ -319,10 +325,10 @@ TEST_F(Dialogue, CommaOrColonNeedsQuotes) {
   window.type("1");
   window.press("Y");
   window.type("a,b");
-  expectScreen("comma refused", {79}, {{0, "問題文? a,b"}, {1, kRetry}, {2, "問題文?"}});
+  expectScreen("comma refused", kAtQuestionText, {{0, "問題文? a,b"}, {1, kRetry}, {2, "問題文?"}});
   window.type("\"a,b\"");
   window.type("x:y");
-  expectScreen("colon refused", {80},
+  expectScreen("colon refused", kAtFirstChoice,
                {{0, "問題文? a,b"}, {1, kRetry}, {2, "問題文? \"a,b\""}, {3, "選択 1? x:y"},
                 {4, kRetry}, {5, "選択 1?"}});
   window.type("\"x:y\"");
@@ -343,9 +349,9 @@ TEST_F(Dialogue, EnterAfterYesToEditEndsTheQuestionTextAtOnce) {
   startWith();
   window.type("1");
   window.press("Y").ahead(keys::Enter);
-  expectScreen("question text already empty", {80}, {{0, "問題文?"}, {1, "選択 1?"}});
+  expectScreen("question text already empty", kAtFirstChoice, {{0, "問題文?"}, {1, "選択 1?"}});
   typeAll({"a", "b", "c", "d", "e", "f"});  // the question text is not asked for
-  expectScreen("dropped", {59}, countScreen(" 1"));
+  expectScreen("dropped", kAtNumber, countScreen(" 1"));
   window.closeLater();
 
   EXPECT_EQ(runDialogue(), 0);
@@ -358,9 +364,9 @@ TEST_F(Dialogue, EnterAfterNoToEditReachesTheNumberPrompt) {
   window.type("1");
   window.press("N").ahead(keys::Enter);
   Rows rows = countScreen(" 1");
-  rows[11] = kRetry;
-  rows[12] = kNumberPrompt;
-  expectScreen("empty number refused", {59}, rows);
+  rows[kPlaces.numberPrompt.row + 1] = kRetry;
+  rows[kPlaces.numberPrompt.row + 2] = kNumberPrompt;
+  expectScreen("empty number refused", kAtNumber, rows);
   window.closeLater();
 
   EXPECT_EQ(runDialogue(), 0);
@@ -369,7 +375,7 @@ TEST_F(Dialogue, EnterAfterNoToEditReachesTheNumberPrompt) {
 TEST_F(Dialogue, EnterAfterNoToConfirmEndsTheQuestionTextAtOnce) {
   enterFirstQuestion();
   window.press("N").ahead(keys::Enter);
-  expectScreen("question text already empty", {80}, {{0, "問題文?"}, {1, "選択 1?"}});
+  expectScreen("question text already empty", kAtFirstChoice, {{0, "問題文?"}, {1, "選択 1?"}});
   window.closeLater();
 
   EXPECT_EQ(runDialogue(), 0);
@@ -392,9 +398,9 @@ TEST_F(Dialogue, EnterAfterYesToGoOnReachesTheNumberPrompt) {
   window.press("Y");
   window.press("Y").ahead(keys::Enter);
   Rows rows = countScreen(" 1");
-  rows[11] = kRetry;
-  rows[12] = kNumberPrompt;
-  expectScreen("empty number refused", {59}, rows);
+  rows[kPlaces.numberPrompt.row + 1] = kRetry;
+  rows[kPlaces.numberPrompt.row + 2] = kNumberPrompt;
+  expectScreen("empty number refused", kAtNumber, rows);
   window.closeLater();
 
   EXPECT_EQ(runDialogue(), 0);
@@ -406,14 +412,14 @@ TEST_F(Dialogue, QuestionFileOf301LinesFailsAtLine47WithError9) {
   writeFamily("quiz", familyOf(numberedQuestions(301), " 300"));
   const Family before = readFamily("quiz");
   startWith();
-  expectScreen("failure report", {47},
+  expectScreen("failure report", {kQuestionFile.load.fill},
                {{0, kTitle}, {2, "QUORLE [47行]:エラー[9]"}, {3, kPressAnyKey}});
   window.press("x");
 
   EXPECT_EQ(runDialogue(), RunState::kExitFailure);
   EXPECT_EQ(run.endKind(), EndKind::Failure);
   EXPECT_EQ(run.errorNumber(), 9);
-  EXPECT_EQ(run.errorLine(), 47);
+  EXPECT_EQ(run.errorLine(), kQuestionFile.load.fill);
   EXPECT_EQ(readFamily("quiz"), before);
 }
 
@@ -424,7 +430,7 @@ TEST_F(Dialogue, AnOptionInTheBaseNameIsReportedInTheAuthorsTerms) {
   run.setMessages(&library);
   startWith("x(3)");
   window.atNextWait("the report", [this] {
-    EXPECT_EQ(run.currentLine(), 27);
+    EXPECT_EQ(run.currentLine(), kQuestionFile.load.openAppend);
     EXPECT_EQ(screenRow(console, 2), "QUORLE [27行]:エラー[51]") << screenDump(console);
     // The message is longer than a row: the console wraps it onto the next.
     EXPECT_EQ(screenRow(console, 3) + screenRow(console, 4),
@@ -437,7 +443,7 @@ TEST_F(Dialogue, AnOptionInTheBaseNameIsReportedInTheAuthorsTerms) {
 
   EXPECT_EQ(runDialogue(), RunState::kExitFailure);
   EXPECT_EQ(run.errorNumber(), 51);
-  EXPECT_EQ(run.errorLine(), 27);
+  EXPECT_EQ(run.errorLine(), kQuestionFile.load.openAppend);
   EXPECT_FALSE(std::filesystem::exists("x(3).Q"));
 }
 

@@ -29,6 +29,7 @@
 #include "platform/scripted_window.h"
 #include "runtime/run_state.h"
 #include "runtime/string_value.h"
+#include "store/dialogue_steps.h"
 #include "store/family.h"
 #include "store/question_file.h"
 
@@ -160,10 +161,24 @@ inline const std::string kRetry = "もう一度入力してください";
 inline const std::string kPressAnyKey = "任意のキーを押してください";
 std::string countRow(std::string_view countText);
 
-// The lines at which each yes/no question waits for its key (the fetch and
-// the empty test).
-inline const std::set<std::uint16_t> kAtAskEdit = {75, 76};
-inline const std::set<std::uint16_t> kAtAskConfirm = {90, 91};
-inline const std::set<std::uint16_t> kAtAskContinue = {131, 132};
+// The dialogue's steps and the places of its prompts, by name.
+inline constexpr const DialogueSteps& kSteps = kDialogueSteps;
+inline constexpr const DialoguePlaces& kPlaces = kDialoguePlaces;
+
+// The lines at which the dialogue waits for its user: the title's pause,
+// the two prompts, the first two of the entry's seven.
+inline const std::set<std::uint16_t> kAtTitle = {kSteps.startUp.pause};
+inline const std::set<std::uint16_t> kAtName = {kSteps.startUp.namePrompt};
+inline const std::set<std::uint16_t> kAtNumber = {kSteps.count.numberPrompt};
+inline const std::set<std::uint16_t> kAtQuestionText = {kSteps.entry.prompts};
+inline const std::set<std::uint16_t> kAtFirstChoice = {
+    static_cast<std::uint16_t>(kSteps.entry.prompts + 1)};
+
+// The lines at which a yes/no question waits for its key (the fetch and the
+// empty test).
+inline std::set<std::uint16_t> waitingAt(const AskSteps& ask) { return {ask.fetch, ask.emptyTest}; }
+inline const std::set<std::uint16_t> kAtAskEdit = waitingAt(kSteps.askEdit);
+inline const std::set<std::uint16_t> kAtAskConfirm = waitingAt(kSteps.askConfirm);
+inline const std::set<std::uint16_t> kAtAskContinue = waitingAt(kSteps.askContinue);
 
 }  // namespace quorle::testing

@@ -59,7 +59,7 @@ class StringSpaceInTheDialogue : public DialogueTest {
 
 std::string reportAt(int line) { return "QUORLE [" + std::to_string(line) + "行]:エラー[82]"; }
 
-// --- the marking of the choices [93] to [97] ---
+// --- the marking of the choices ---
 
 struct MarkingCase {
   const char* name;
@@ -74,7 +74,7 @@ TEST_P(Marking, StoresEachMarkedChoiceAsACopyOfTheJoinedText) {
   const std::string choice(20, 'c');  // "①" and 20 bytes: an intermediate of 22
   const std::array<std::string, kTableCount> typed = {"q", choice, "b", "c", "d", "e", "f"};
   // At the confirmation "Y" is still to come as the key (1 byte, kept in
-  // lastKey); then [93] stores the first marked choice.
+  // lastKey); then the first mark's step stores the first marked choice.
   const std::size_t need = copyNeed(2 + choice.size());
   const std::size_t free = (1 + kOverhead) + need - (GetParam().oneByteShort ? 1 : 0);
 
@@ -86,12 +86,12 @@ TEST_P(Marking, StoresEachMarkedChoiceAsACopyOfTheJoinedText) {
   if (GetParam().oneByteShort) {
     Rows rows = {{0, "問題文? q"}, {1, "選択 1? " + choice}, {2, "     2? b"}, {3, "     3? c"},
                  {4, "     4? d"}, {5, "     5? e"},        {6, "解答? f"},  {7, kAskConfirm},
-                 {9, reportAt(93)}, {10, kPressAnyKey}};
+                 {9, reportAt(kSteps.marks)}, {10, kPressAnyKey}};
     window.press("Y");
-    expectScreen("the report", {93}, rows);
+    expectScreen("the report", {kSteps.marks}, rows);
     window.press("x");
     runDialogue();
-    expectStringSpaceFull(93);
+    expectStringSpaceFull(kSteps.marks);
     Family fresh;
     for (const FamilyFile& file : kFamily) fresh[std::string(file.extension)] = "\x1A";
     EXPECT_EQ(readFamily("quiz"), fresh) << "nothing saved";
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogue, Marking,
                                            MarkingCase{"OneByteShort", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// --- the forming of the names [16] to [23] ---
+// --- the forming of the names ---
 
 struct NameCase {
   std::uint16_t line;  // the step that forms the name
@@ -125,7 +125,9 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 std::vector<NameCase> nameCases() {
   std::vector<NameCase> cases;
   for (const FamilyFile& file : kFamily) {
-    const std::uint16_t line = static_cast<std::uint16_t>(16 + familyIndex(file));
+    const std::uint16_t line =
+        &file == &kCountFile ? kSteps.reload.countName
+                             : static_cast<std::uint16_t>(kSteps.startUp.names + familyIndex(file));
     for (bool shortOfOne : {false, true}) {
       cases.push_back(NameCase{line, std::string(file.extension), shortOfOne});
     }
@@ -157,8 +159,10 @@ TEST_P(FormingNames, StoresEachNameAsACopyOfTheJoinedText) {
 
   if (c.oneByteShort) {
     expectStringSpaceFull(c.line);
-    EXPECT_EQ(screenRow(console, 12), reportAt(c.line)) << screenDump(console);
-  } else if (c.line < 23) {
+    // Below the name typed at its prompt and the empty line after it.
+    EXPECT_EQ(screenRow(console, kPlaces.namePrompt.row + 2), reportAt(c.line))
+        << screenDump(console);
+  } else if (c.line < kSteps.reload.countName) {
     // What is left after this name cannot hold the next one and its copy.
     expectStringSpaceFull(static_cast<std::uint16_t>(c.line + 1));
   } else {
@@ -205,7 +209,7 @@ TEST_P(FetchedKey, IsStoredAsACopyOfTheFetchedText) {
     if (c.typedAhead) {
       expectScreen("the question waits", kAtAskEdit, {{0, "新規問題"}, {2, kAskEdit}});
     } else {
-      expectScreen("the entry", {79}, {{0, "問題文?"}});
+      expectScreen("the entry", kAtQuestionText, {{0, "問題文?"}});
     }
   }
   window.closeLater();
@@ -221,10 +225,10 @@ TEST_P(FetchedKey, IsStoredAsACopyOfTheFetchedText) {
 INSTANTIATE_TEST_SUITE_P(
     Dialogue, FetchedKey,
     // The drain fails before the question is printed, the answer after.
-    ::testing::Values(KeyCase{"DrainExactly", 73, true, false, 3},
-                      KeyCase{"DrainOneByteShort", 73, true, true, 3},
-                      KeyCase{"AnswerExactly", 75, false, false, 4},
-                      KeyCase{"AnswerOneByteShort", 75, false, true, 4}),
+    ::testing::Values(KeyCase{"DrainExactly", kSteps.askEdit.drain, true, false, 3},
+                      KeyCase{"DrainOneByteShort", kSteps.askEdit.drain, true, true, 3},
+                      KeyCase{"AnswerExactly", kSteps.askEdit.fetch, false, false, 4},
+                      KeyCase{"AnswerOneByteShort", kSteps.askEdit.fetch, false, true, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

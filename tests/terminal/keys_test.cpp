@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/key_codes.h"
+#include "platform/key_sequences.h"
 
 namespace quorle::platform {
 namespace {
@@ -38,6 +39,28 @@ TEST(KeyCodes, AreThoseOfTheConsolesKeyTable) {
       {"InkeyDelete", keys::InkeyDelete, 0x7F},
   };
   for (const Case& c : table) EXPECT_EQ(c.code, c.value) << c.key;
+}
+
+// Every sequence and every capability is one row of the table: a second
+// row for the same would never be reached.
+TEST(KeySequences, EachFormAndCapabilityIsOneRow) {
+  const auto same = [](const KeySequence& a, const KeySequence& b) {
+    if (a.form != b.form) return false;
+    if (a.form == KeySequence::Form::Terminfo) return a.capability == b.capability;
+    return a.final == b.final && (a.number == b.number || a.number == KeySequence::kAnyNumber ||
+                                  b.number == KeySequence::kAnyNumber);
+  };
+  const std::size_t n = std::size(kKeySequences);
+  for (std::size_t i = 0; i < n; ++i) {
+    const KeySequence& a = kKeySequences[i];
+    if (a.form == KeySequence::Form::Terminfo) {
+      EXPECT_FALSE(a.capability.empty()) << "row " << i;
+    } else {
+      // A final byte, or rxvt's '$'.
+      EXPECT_TRUE((a.final >= 0x40 && a.final <= 0x7E) || a.final == '$') << "row " << i;
+    }
+    for (std::size_t j = i + 1; j < n; ++j) EXPECT_FALSE(same(a, kKeySequences[j])) << i << ", " << j;
+  }
 }
 
 // A sequence that only this terminal's description knows.
@@ -114,8 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F5", "\x1B[15~", {}},
         KeyCase{"F2", "\x1BOQ", {}},
         KeyCase{"DescribedKeyWithoutCode", "\x1B[25~", {}},
-        KeyCase{"AltLetter", "\x1Bx", {}},
-        KeyCase{"AltJapanese", "\x1B\xE3\x81\x82", {}},
         KeyCase{"FocusReport", "\x1B[I", {}},
         KeyCase{"DeviceReply", "\x1B[?1;2c", {}},
         KeyCase{"CursorReport", "\x1B[12;5R", {}},
@@ -150,7 +171,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Escape alone, twice, before a sequence.
         KeyCase{"EscapeAlone", "\x1B", {code(keys::Escape)}},
         KeyCase{"EscapeBeforeArrow", "\x1B\x1B[A", {code(keys::Escape), code(keys::Up)}},
-        KeyCase{"EscapeTwice", "\x1B\x1B", {code(keys::Escape), code(keys::Escape)}}),
+        KeyCase{"EscapeTwice", "\x1B\x1B", {code(keys::Escape), code(keys::Escape)}},
+        // Escape, then what starts no sequence (typed within the Escape
+        // delay, or Alt with a key): Escape, then the key as it reads alone.
+        KeyCase{"EscapeThenLetter", "\x1By", {code(keys::Escape), code('y')}},
+        KeyCase{"EscapeThenJapanese", "\x1B\xE3\x81\x82",
+                {code(keys::Escape), code(0x82), code(0xA0)}},
+        KeyCase{"EscapeThenEnter", "\x1B\r", {code(keys::Escape), code(keys::Enter)}},
+        KeyCase{"EscapeThenCtrlC", "\x1B\x03", {code(keys::Escape), code(keys::Break)}},
+        KeyCase{"EscapeThenBackspace", "\x1B\x7F", {code(keys::Escape), code(keys::Backspace)}},
+        KeyCase{"EscapeThenInvalidByte", "\x1B\xFF", {code(keys::Escape), kRefused}},
+        KeyCase{"EscapeThenBackslashIsSt", "\x1B\\x", {code('x')}},
+        KeyCase{"EscapeThenC1Osc", "\x1B\xC2\x9D" "0;t\x07x", {code(keys::Escape), code('x')}},
+        // What the terminal's sequences start with is still theirs: a
+        // sequence that names no key, cut or broken off, gives nothing.
+        KeyCase{"UnknownCsiIsReadWhole", "\x1B[5;5Qx", {code('x')}},
+        KeyCase{"UnknownSs3IsReadWhole", "\x1BOzx", {code('x')}},
+        KeyCase{"BrokenCsiIsDropped", "\x1B[1\x01x", {code(0x01), code('x')}},
+        KeyCase{"CutSs3IsDropped", "\x1BO", {}}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 class Decoder : public testing::Test {
@@ -181,6 +219,19 @@ TEST_F(Decoder, EscapeAloneIsTheKeyOnceItsTimeHasCome) {
   feed("\x1B", 100);
   EXPECT_EQ(expire(150), std::vector<DecodedInput>{code(keys::Escape)});
   EXPECT_FALSE(decoder.deadline());
+}
+
+// Escape at a yes/no question, then "y" before the Escape delay is over:
+// both keys come, whether the two bytes come in one read or two.
+TEST_F(Decoder, EscapeThenAKeyWithinTheDelayIsBothKeys) {
+  EXPECT_TRUE(feed("\x1B", 100).empty());
+  EXPECT_EQ(feed("y", 120), (std::vector<DecodedInput>{code(keys::Escape), code('y')}));
+  EXPECT_FALSE(decoder.deadline());
+  EXPECT_EQ(feed("\x1By", 200), (std::vector<DecodedInput>{code(keys::Escape), code('y')}));
+  // A character in pieces after the Escape: the Escape at once, the
+  // character once it is whole.
+  EXPECT_EQ(feed("\x1B\xE3", 300), std::vector<DecodedInput>{code(keys::Escape)});
+  EXPECT_EQ(feed("\x81\x82", 301), (std::vector<DecodedInput>{code(0x82), code(0xA0)}));
 }
 
 TEST_F(Decoder, ACutSequenceIsDroppedAndWhatFollowsIsTyped) {

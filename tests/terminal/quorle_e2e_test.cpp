@@ -13,6 +13,7 @@
 #include <string>
 
 #include "runtime/encoding.h"
+#include "store/dialogue_steps.h"
 #include "store/family.h"
 #include "tests/support/test_locales.h"
 #include "tests/terminal/tmux_session.h"
@@ -28,6 +29,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTitleLine = "ミルテカ 問題エデッタ for windows ver1.0";
 constexpr const char* kPressAnyKey = "任意のキーを押してください";
+
+// Where the dialogue puts its prompts and texts.
+constexpr const DialoguePlaces& kPlaces = kDialoguePlaces;
+constexpr int kNameRow = kPlaces.namePrompt.row;
+constexpr int kNumberRow = kPlaces.numberPrompt.row;
+
+// The break report at the name prompt.
+const std::string kBreakAtName =
+    "中断しました QUORLE[" + std::to_string(kDialogueSteps.startUp.namePrompt) + "行]";
 
 class EditorInTmux : public testing::Test {
  protected:
@@ -52,7 +62,7 @@ class EditorInTmux : public testing::Test {
   // Starts the program and answers the name prompt.
   void startWithName(const std::string& name, TmuxSession::Options options = {}) {
     start(options);
-    ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+    ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? ")) << screenText();
     session->type(name);
     session->key("Enter");
   }
@@ -102,22 +112,23 @@ class EditorInTmux : public testing::Test {
 TEST_F(EditorInTmux, TheTitleScreenThenTheNamePrompt) {
   start();
   ASSERT_TRUE(session->waitForText("-presents-")) << screenText();
-  EXPECT_EQ(columnOf(session->row(11), "ＢＥＸＬproject"), 32) << screenText();
-  EXPECT_EQ(columnOf(session->row(12), "-presents-"), 34);
+  EXPECT_EQ(columnOf(session->row(kPlaces.bexl.row), "ＢＥＸＬproject"), kPlaces.bexl.column)
+      << screenText();
+  EXPECT_EQ(columnOf(session->row(kPlaces.presents.row), "-presents-"), kPlaces.presents.column);
   // Black on white (the nearest colours of a 256-colour terminal).
   std::string attributes = session->screenWithAttributes();
   EXPECT_NE(attributes.find("\x1B[38;5;16m"), std::string::npos);
   EXPECT_NE(attributes.find("\x1B[48;5;231m"), std::string::npos);
   EXPECT_TRUE(session->waitUntil([&] { return session->title() == "quorle"; })) << session->title();
-  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+  ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? ")) << screenText();
   EXPECT_EQ(session->row(0), kTitleLine);
   EXPECT_EQ(screenText().find("-presents-"), std::string::npos);
 }
 
 TEST_F(EditorInTmux, AWholeEditTypedInJapanese) {
   startWithName("pan");
-  ASSERT_TRUE(waitForRow(2, "現在問題は0問目まで作られています｡")) << screenText();
-  answer(10, "何問目をエデットしますか? ", "1");
+  ASSERT_TRUE(waitForRow(kPlaces.count.row, "現在問題は0問目まで作られています｡")) << screenText();
+  answer(kNumberRow, "何問目をエデットしますか? ", "1");
   ASSERT_TRUE(waitForRow(0, "新規問題")) << screenText();
   ASSERT_TRUE(waitForRow(2, "この問題をエデットしますか(Y/N)")) << screenText();
   session->type("y");
@@ -153,7 +164,7 @@ TEST_P(MarkedChoices, StayAlignedWhateverWidthTheTerminalGivesThem) {
   TmuxSession::Options options;
   options.wideAmbiguous = GetParam();
   startWithName("quiz", options);
-  answer(10, "何問目をエデットしますか? ", "1");
+  answer(kNumberRow, "何問目をエデットしますか? ", "1");
   ASSERT_TRUE(waitForRow(7, "Ｎｏ. 1")) << screenText();
   bool wide = GetParam();
   EXPECT_EQ(columnOf(session->row(0), "と", wide), 2) << session->row(0);
@@ -165,7 +176,7 @@ TEST_P(MarkedChoices, StayAlignedWhateverWidthTheTerminalGivesThem) {
   EXPECT_EQ(session->row(6), "解答････2");
   ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
   session->type("n");
-  answer(10, "何問目をエデットしますか? ", "999");
+  answer(kNumberRow, "何問目をエデットしますか? ", "999");
   ASSERT_TRUE(session->waitForExit());
   EXPECT_EQ(session->exitStatus(), 0);
 }
@@ -197,10 +208,10 @@ TEST_F(EditorInTmux, AFailureIsReportedAndEndsAfterAKey) {
 
 TEST_F(EditorInTmux, CtrlCAtTheNamePromptIsABreak) {
   start();
-  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+  ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? ")) << screenText();
   session->type("ab");
   session->key("C-c");
-  ASSERT_TRUE(session->waitForText("中断しました QUORLE[14行]")) << screenText();
+  ASSERT_TRUE(session->waitForText(kBreakAtName)) << screenText();
   ASSERT_TRUE(session->waitForText(kPressAnyKey));
   EXPECT_FALSE(session->exited());
   session->type("x");
@@ -211,7 +222,7 @@ TEST_F(EditorInTmux, CtrlCAtTheNamePromptIsABreak) {
 TEST_F(EditorInTmux, CtrlCAtAYesNoQuestionIsABreak) {
   writeSet("quiz", {{"問", "1", "2", "3", "4", "5", "1"}});
   startWithName("quiz");
-  answer(10, "何問目をエデットしますか? ", "1");
+  answer(kNumberRow, "何問目をエデットしますか? ", "1");
   ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
   session->key("C-c");
   ASSERT_TRUE(session->waitForText("中断しました QUORLE[7")) << screenText();
@@ -221,28 +232,51 @@ TEST_F(EditorInTmux, CtrlCAtAYesNoQuestionIsABreak) {
   EXPECT_EQ(session->exitStatus(), 130);
 }
 
+// Escape and "y" in one read (typed within the Escape delay) are two keys:
+// the Escape answers the question (no: the set is read again), and the "y"
+// waits for the next line, the number prompt.
+TEST_F(EditorInTmux, EscapeThenAKeyAtAYesNoQuestionAreTwoKeys) {
+  writeSet("quiz", {{"問", "①1", "②2", "③3", "④4", "⑤5", "1"}});
+  std::vector<std::string> before;
+  for (const FamilyFile& f : kFamily) before.push_back(file("quiz" + std::string(f.extension)));
+  startWithName("quiz");
+  answer(kNumberRow, "何問目をエデットしますか? ", "1");
+  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  session->bytes("\x1By");
+  ASSERT_TRUE(waitForRow(kNumberRow, "何問目をエデットしますか? y")) << screenText();
+  EXPECT_EQ(session->row(kPlaces.count.row), "現在問題は 1問目まで作られています｡");
+  session->key("BSpace");
+  answer(kNumberRow, "何問目をエデットしますか? ", "999");
+  ASSERT_TRUE(session->waitForExit()) << screenText();
+  EXPECT_EQ(session->exitStatus(), 0);
+  for (const FamilyFile& f : kFamily) {
+    EXPECT_EQ(file("quiz" + std::string(f.extension)), before[familyIndex(f)]) << f.extension;
+  }
+}
+
 TEST_F(EditorInTmux, ASmallerTerminalAndBack) {
   start();
-  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
-  session->resize(40, 8);
-  // Rows 3..10 show: the prompt is on the last terminal row.
-  ASSERT_TRUE(waitForRow(7, "ファイル名=? ")) << screenText();
+  ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? ")) << screenText();
+  constexpr int kRows = 8;
+  session->resize(40, kRows);
+  // The rows up to the prompt's show: the prompt is on the last terminal row.
+  ASSERT_TRUE(waitForRow(kRows - 1, "ファイル名=? ")) << screenText();
   session->type("abc");
-  ASSERT_TRUE(waitForRow(7, "ファイル名=? abc")) << screenText();
+  ASSERT_TRUE(waitForRow(kRows - 1, "ファイル名=? abc")) << screenText();
   session->resize(80, 24);
-  ASSERT_TRUE(waitForRow(10, "ファイル名=? abc")) << screenText();
+  ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? abc")) << screenText();
   EXPECT_EQ(session->row(0), kTitleLine);
 }
 
 TEST_F(EditorInTmux, AnInterruptFromOutsideIsTheBreakKey) {
   start();
-  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+  ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? ")) << screenText();
   session->type("ab");
-  ASSERT_TRUE(waitForRow(10, "ファイル名=? ab")) << screenText();
+  ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? ab")) << screenText();
   pid_t pid = session->pid();
   ASSERT_GT(pid, 1);
   ASSERT_EQ(::kill(pid, SIGINT), 0);
-  ASSERT_TRUE(session->waitForText("中断しました QUORLE[14行]")) << screenText();
+  ASSERT_TRUE(session->waitForText(kBreakAtName)) << screenText();
   ASSERT_TRUE(session->waitForText(kPressAnyKey));
   EXPECT_FALSE(session->exited());
   session->type("x");
@@ -256,11 +290,12 @@ class TheCLocale : public EditorInTmux, public testing::WithParamInterface<const
 TEST_P(TheCLocale, ShowsAndTypesJapanese) {
   start({}, std::string("-u LC_ALL -u LC_CTYPE -u LANG ") + GetParam());
   ASSERT_TRUE(session->waitForText("-presents-")) << screenText();
-  EXPECT_EQ(columnOf(session->row(11), "ＢＥＸＬproject"), 32) << screenText();
-  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+  EXPECT_EQ(columnOf(session->row(kPlaces.bexl.row), "ＢＥＸＬproject"), kPlaces.bexl.column)
+      << screenText();
+  ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? ")) << screenText();
   EXPECT_EQ(session->row(0), kTitleLine);
   session->type("問題");
-  ASSERT_TRUE(waitForRow(10, "ファイル名=? 問題")) << screenText();
+  ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? 問題")) << screenText();
   session->key("C-c");
   ASSERT_TRUE(session->waitForText(kPressAnyKey)) << screenText();
   session->type("x");
@@ -308,11 +343,12 @@ TEST_F(EditorInTmux, ASmallTerminalFromTheStartShowsTheWholePrompt) {
   options.columns = 40;
   options.rows = 10;
   start(options);
-  // Rows 1..10 show (the title line moved the part shown up to row 0,
-  // the prompt then down to row 10), and the prompt's row from column 0.
-  ASSERT_TRUE(waitForRow(9, "ファイル名=? ")) << screenText();
+  // The rows up to the prompt's show (the title line moved the part shown up
+  // to row 0, the prompt then down to its row), and the prompt's row from
+  // column 0.
+  ASSERT_TRUE(waitForRow(options.rows - 1, "ファイル名=? ")) << screenText();
   session->type("abc");
-  ASSERT_TRUE(waitForRow(9, "ファイル名=? abc")) << screenText();
+  ASSERT_TRUE(waitForRow(options.rows - 1, "ファイル名=? abc")) << screenText();
   session->key("C-c");
   ASSERT_TRUE(session->waitForText(kPressAnyKey)) << screenText();
   session->type("x");
@@ -326,7 +362,7 @@ TEST_P(Hangup, DuringAWaitEndsTheProgramWithTheFilesIntact) {
   std::vector<std::string> before;
   for (const FamilyFile& f : kFamily) before.push_back(file("quiz" + std::string(f.extension)));
   startWithName("quiz");
-  answer(10, "何問目をエデットしますか? ", "1");
+  answer(kNumberRow, "何問目をエデットしますか? ", "1");
   ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
   pid_t pid = session->pid();
   ASSERT_GT(pid, 1);
