@@ -174,7 +174,10 @@ for ext in Q S1 S2 S3 S4 S5 A NO; do
   [ -f "$set_dir/quiz.$ext" ] || fail "import made no quiz.$ext"
 done
 run LC_ALL=C.UTF-8 -- check quiz || fail "check of the imported set exited $?: $(cat "$work/out")"
-[ ! -s "$work/out" ] || fail "check of the imported set found: $(cat "$work/out")"
+# Nothing found: the one line is the room the set has left.
+[ "$(wc -l <"$work/out")" -eq 1 ] &&
+  grep -qx "quiz: 2 of 300 questions; [0-9,]* of 65,530 bytes of the editor's text space ([0-9]* %)" \
+    "$work/out" || fail "check of the imported set found: $(cat "$work/out")"
 run LC_ALL=C.UTF-8 -- list quiz 1 || fail "list exited $?"
 grep -q '③海, 山' "$work/out" || fail "list printed: $(cat "$work/out")"
 run LC_ALL=C.UTF-8 -- export quiz -o out.csv || fail "export exited $?: $(cat "$work/err")"
