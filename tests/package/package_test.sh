@@ -144,6 +144,14 @@ gzip -dc "$root/$docdir/changelog.Debian.gz" | cmp -s - "$source/packaging/deb/c
   fail "changelog.Debian.gz is not packaging/deb/changelog"
 cmp -s "$root/$docdir/copyright" "$source/packaging/deb/copyright" ||
   fail "copyright is not packaging/deb/copyright"
+# Debian's machine-readable format, with the licence of LICENSE word for word
+# (the stand-alone Expat paragraph, its continuation lines undone).
+head -n1 "$root/$docdir/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in Debian's machine-readable format"
+sed -n '/^License: Expat$/,/^$/{/^License:/d;/^$/d;s/^ \.$//;s/^ //;p}' "$root/$docdir/copyright" |
+  cmp -s - <(sed 1,2d "$source/LICENSE") ||
+  fail "the copyright file's MIT licence is not that of LICENSE"
 cmp -s "$root/$completiondir/quorle" "$source/completions/quorle" ||
   fail "the completion is not completions/quorle"
 
