@@ -284,8 +284,9 @@ class SetCheck {
 
   void checkStringSpace() {
     // The set's need is that of the whole set, read as it is once its
-    // errors are mended.
-    const LoadedSet whole = firstLoad(name_.typed, mendedFamily());
+    // errors are mended. A set as the editor saves it is its own mended set.
+    const FamilyBytes mended = mendedFamily();
+    const LoadedSet whole = firstLoad(name_.typed, mended);
     const std::size_t need = whole.space;
     if (!whole.stop || whole.stop->error == kErrorStringSpaceFull) {
       room_ = SetRoom{questions_, need};
@@ -293,7 +294,7 @@ class SetCheck {
         warning(familyIndex(kQuestionFile), 0, *nearlyFull);
     }
 
-    const LoadedSet loaded = firstLoad(name_.typed, files_);
+    const LoadedSet loaded = mended == files_ ? whole : firstLoad(name_.typed, files_);
     if (loaded.stop && loaded.stop->error == kErrorStringSpaceFull) {
       spaceError(*loaded.stop, need, false);
       return;
