@@ -119,7 +119,11 @@ void check(benchmark::State& state) {
   writeSet(fullSet());
   for (auto _ : state) {
     const auto findings = quorle::tools::checkSet(setName());
-    if (!findings.empty()) die("check found something in a sound set");
+    // The set is as large as the string space allows: nearly full, and
+    // told so, but nothing else.
+    for (const quorle::tools::Finding& f : findings)
+      if (f.error || f.text.find("of the editor's text space") == std::string::npos)
+        die("check found something in a sound set");
   }
 }
 

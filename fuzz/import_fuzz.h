@@ -102,7 +102,7 @@ inline int importOne(tools::Format format, const std::uint8_t* data, std::size_t
                file + " is not as the editor's save writes it: " + hexBytes(it == after.end() ? "" : it->second));
     onDisk[familyIndex(f)] = it->second;
   }
-  const tools::LoadedSet loaded = tools::replayFirstLoad(base, onDisk);
+  const tools::LoadedSet loaded = quorle::firstLoad(base, onDisk);
   FUZZ_CHECK(!loaded.stop, "the editor cannot load what was imported: error " +
                                std::to_string(loaded.stop ? loaded.stop->error : 0));
   FUZZ_CHECK(loaded.questions == want, "the editor loads other texts than were imported");

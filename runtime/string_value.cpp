@@ -31,12 +31,13 @@ std::string copyBytes(std::string_view bytes) {
 
 void StringSpace::allocate(std::size_t length) {
   const std::size_t need = length + kOverhead;
-  if (kCapacity - tail_ < need) {
+  if (owned_ + need > peak_) peak_ = owned_ + need;
+  if (capacity_ - tail_ < need) {
     // Compaction: the orphans go, the owned values close up in their order,
     // so the placed values end where the owned bytes end.
     tail_ = owned_;
     ++compactions_;
-    if (kCapacity - tail_ < need) raiseError(kErrorStringSpaceFull);
+    if (capacity_ - tail_ < need) raiseError(kErrorStringSpaceFull);
   }
   tail_ += need;
   owned_ += need;
@@ -50,6 +51,10 @@ void StringSpace::release(std::size_t length) noexcept {
 StringSpace& StringSpace::active() { return *activeSpace; }
 
 StringSpace::Scope::Scope() : previous_(activeSpace) { activeSpace = &space_; }
+
+StringSpace::Scope::Scope(std::size_t capacity) : space_(capacity), previous_(activeSpace) {
+  activeSpace = &space_;
+}
 
 StringSpace::Scope::~Scope() { activeSpace = previous_; }
 

@@ -22,6 +22,10 @@ class StringSpace {
   static constexpr std::size_t kOverhead = 8;
 
   StringSpace() = default;
+  // A space of another size. One too large to be filled lets a run go on
+  // where the editor's would stop with error 82, and peak() tells how much
+  // of the editor's space that run needs.
+  explicit StringSpace(std::size_t capacity) : capacity_(capacity) {}
   StringSpace(const StringSpace&) = delete;
   StringSpace& operator=(const StringSpace&) = delete;
 
@@ -35,8 +39,14 @@ class StringSpace {
   std::size_t tail() const { return tail_; }
   // Bytes held by owned values, bookkeeping included.
   std::size_t owned() const { return owned_; }
-  std::size_t freeTail() const { return kCapacity - tail_; }
+  std::size_t freeTail() const { return capacity_ - tail_; }
   std::size_t compactions() const { return compactions_; }
+  std::size_t capacity() const { return capacity_; }
+  // The most that the owned values and a value being charged came to at
+  // one moment, bookkeeping included: what the space must hold for the run
+  // so far. A run fails with error 82 exactly when this passes the
+  // capacity, whatever compaction does.
+  std::size_t peak() const { return peak_; }
 
   // The space new values are charged to: the process's one space, or the
   // one a Scope installed.
@@ -48,14 +58,17 @@ class StringSpace {
   class Scope;
 
  private:
+  std::size_t capacity_ = kCapacity;
   std::size_t tail_ = 0;
   std::size_t owned_ = 0;
+  std::size_t peak_ = 0;
   std::size_t compactions_ = 0;
 };
 
 class StringSpace::Scope {
  public:
   Scope();
+  explicit Scope(std::size_t capacity);
   ~Scope();
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;

@@ -22,6 +22,11 @@ namespace {
 constexpr std::uint16_t kCountTestStep = kDialogueSteps.count.rangeTest;
 constexpr std::size_t kMostQuestions = QuestionSet::kHighestIndex;
 
+// From this share of the string space on, a set is nearly full.
+constexpr unsigned kNearlyFull = 90;
+// The cells of the bar that shows the share.
+constexpr std::size_t kRoomBar = 20;
+
 bool isBlank(char c) { return c == ' '; }
 
 // The count text reads as a number: blanks, a number, blanks.
@@ -37,7 +42,7 @@ class SetCheck {
  public:
   explicit SetCheck(const SetName& name) : name_(name) {}
 
-  std::vector<Finding> run() {
+  CheckReport run() {
     const FamilyOnDisk disk = readFamily(name_);
     if (disk.stop) {
       error(disk.stop->file, 0, fill(tr("cannot be read: {1}"), {stopDescription(*disk.stop)}),
@@ -95,11 +100,11 @@ class SetCheck {
     add(file, line, false, std::move(text));
   }
 
-  std::vector<Finding> finish() {
+  CheckReport finish() {
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
       return std::tie(a.file, a.line) < std::tie(b.file, b.line);
     });
-    return std::move(findings_);
+    return CheckReport{std::move(findings_), room_};
   }
 
   void checkQuestionCount() {
@@ -253,29 +258,24 @@ class SetCheck {
   // The questions and the count as the load reads them, each text of a
   // line as the line gives it, a missing line or one too long empty: the
   // family the load would read once the errors of the files are mended.
-  FamilyBytes mendedFamily(std::vector<QuestionTexts>& questions,
-                           std::optional<std::string>& countLine) const {
+  FamilyBytes mendedFamily() const {
     FamilyBytes out;
-    questions.assign(read_, QuestionTexts{});
     for (std::size_t t = 0; t < kTableCount; ++t) {
       const std::size_t i = familyIndex(*kTableFiles[t]);
       std::string bytes;
       for (std::size_t n = 1; n <= read_; ++n) {
-        std::string text;
         // A line too long must be cut anyway: how long it will be is not known.
         if (n <= scan_[i].lines.size() && !scan_[i].lines[n - 1].tooLong)
-          text = scan_[i].lines[n - 1].text;
-        bytes.append(text).append(kLineEnd);
-        questions[n - 1][t] = std::move(text);
+          bytes.append(scan_[i].lines[n - 1].text);
+        bytes.append(kLineEnd);
       }
       out[i] = bytes + kEndMarker;
     }
     const std::size_t c = familyIndex(kCountFile);
     if (!scan_[c].lines.empty()) {
-      std::string text =
+      const std::string text =
           scan_[c].lines.front().tooLong ? std::string() : scan_[c].lines.front().text;
       out[c] = text + std::string(kLineEnd) + kEndMarker;
-      countLine = std::move(text);
     } else {
       out[c] = std::string(1, kEndMarker);
     }
@@ -283,12 +283,18 @@ class SetCheck {
   }
 
   void checkStringSpace() {
-    std::vector<QuestionTexts> mended;
-    std::optional<std::string> countLine;
-    const FamilyBytes mendedFiles = mendedFamily(mended, countLine);
-    const std::size_t need = firstLoadSpace(name_.typed.size(), countLine, mended);
+    // The set's need is that of the whole set, read as it is once its
+    // errors are mended. A set as the editor saves it is its own mended set.
+    const FamilyBytes mended = mendedFamily();
+    const LoadedSet whole = firstLoad(name_.typed, mended);
+    const std::size_t need = whole.space;
+    if (!whole.stop || whole.stop->error == kErrorStringSpaceFull) {
+      room_ = SetRoom{questions_, need};
+      if (const auto nearlyFull = roomWarning(need))
+        warning(familyIndex(kQuestionFile), 0, *nearlyFull);
+    }
 
-    const LoadedSet loaded = replayFirstLoad(name_.typed, files_);
+    const LoadedSet loaded = mended == files_ ? whole : firstLoad(name_.typed, files_);
     if (loaded.stop && loaded.stop->error == kErrorStringSpaceFull) {
       spaceError(*loaded.stop, need, false);
       return;
@@ -298,9 +304,8 @@ class SetCheck {
       if (stops_.count({stop.file, stop.line, stop.error}) == 0)
         error(stop.file, stop.line, stopDescription(stop), stop);
       // Whether the texts fit is known once the load gets past that stop.
-      const LoadedSet again = replayFirstLoad(name_.typed, mendedFiles);
-      if (again.stop && again.stop->error == kErrorStringSpaceFull)
-        spaceError(*again.stop, need, true);
+      if (whole.stop && whole.stop->error == kErrorStringSpaceFull)
+        spaceError(*whole.stop, need, true);
     }
   }
 
@@ -323,6 +328,7 @@ class SetCheck {
   std::size_t questions_ = 0;  // lines of the question file
   std::size_t read_ = 0;       // the questions the load reads (at most 300)
   std::vector<Finding> findings_;
+  std::optional<SetRoom> room_;
   std::set<std::tuple<std::size_t, std::size_t, int>> stops_;
   Display display_;
   Utf8Maker utf8_;
@@ -330,7 +336,45 @@ class SetCheck {
 
 }  // namespace
 
-std::vector<Finding> checkSet(const SetName& name) { return SetCheck(name).run(); }
+CheckReport checkReport(const SetName& name) { return SetCheck(name).run(); }
+
+std::vector<Finding> checkSet(const SetName& name) { return checkReport(name).findings; }
+
+unsigned roomPercent(std::size_t space) {
+  const std::size_t capacity = StringSpace::kCapacity;
+  // To the nearest whole percent, but 100 only when the space is exactly
+  // full: a set that fits never reads as full, one that does not never as
+  // fitting.
+  const auto percent = static_cast<unsigned>((space * 200 + capacity) / (2 * capacity));
+  if (space < capacity) return std::min(percent, 99u);
+  if (space > capacity) return std::max(percent, 101u);
+  return 100;
+}
+
+std::optional<std::string> roomWarning(std::size_t space) {
+  const unsigned percent = roomPercent(space);
+  if (percent < kNearlyFull || space > StringSpace::kCapacity) return std::nullopt;
+  // xgettext:no-c-format
+  return fill(tr("the set fills {1} % of the editor's text space: a few more questions, or longer "
+                 "texts, and the editor can no longer open it (error 82)"),
+              {std::to_string(percent)});
+}
+
+std::string roomLine(const SetName& name, const SetRoom& room, bool bar) {
+  const std::size_t capacity = StringSpace::kCapacity;
+  const unsigned percent = roomPercent(room.space);
+  std::string line =
+      // xgettext:no-c-format
+      fill(tr("{1}: {2} of {3} questions; {4} of {5} bytes of the editor's text space ({6} %)"),
+           {Display::localeText(name.given), std::to_string(room.questions),
+            std::to_string(kMostQuestions), grouped(room.space), grouped(capacity),
+            std::to_string(percent)});
+  if (bar) {
+    const std::size_t filled = std::min(kRoomBar, room.space * kRoomBar / capacity);
+    line += " [" + std::string(filled, '#') + std::string(kRoomBar - filled, '-') + "]";
+  }
+  return line + "\n";
+}
 
 std::string findingLine(const SetName& name, const Finding& finding) {
   return shownFileName(name, kFamily[finding.file]) + ":" + std::to_string(finding.line) + ": " +

@@ -92,12 +92,16 @@ std::string numberWidth(std::size_t n, std::size_t width) {
 
 int runCheck(const std::vector<SetName>& names, bool quiet) {
   bool errors = false;
+  const bool bar = ::isatty(STDOUT_FILENO) == 1;
   for (const SetName& name : names) {
     std::string out;
-    for (const Finding& finding : checkSet(name)) {
+    const CheckReport report = checkReport(name);
+    for (const Finding& finding : report.findings) {
       errors = errors || finding.error;
       if (!quiet) out += findingLine(name, finding);
     }
+    // How much room is left, last.
+    if (!quiet && report.room) out += roomLine(name, *report.room, bar);
     put(stdout, out);
   }
   return errors ? kExitProblems : kExitOk;
@@ -199,6 +203,12 @@ int runImport(const SetName& name, const std::string& inputName, Format format, 
                       std::to_string(outcome.imported),
                       std::to_string(outcome.questions.size())}) +
                     "\n");
+    // The room the set would have left, as check tells it.
+    const SetRoom room{outcome.questions.size(), outcome.space};
+    std::string out;
+    if (const auto nearlyFull = roomWarning(room.space))
+      out += findingLine(name, Finding{familyIndex(kQuestionFile), 0, false, *nearlyFull});
+    put(stdout, out + roomLine(name, room, ::isatty(STDOUT_FILENO) == 1));
   }
   return kExitOk;
 }

@@ -4,7 +4,6 @@
 
 #include "runtime/error_numbers.h"
 #include "runtime/failure.h"
-#include "runtime/number_text.h"
 #include "runtime/run_state.h"
 #include "runtime/string_table.h"
 #include "runtime/string_value.h"
@@ -156,7 +155,7 @@ ImportOutcome importSet(const SetName& name, std::string_view input, Format form
   }
   // What the set holds matters unless it is replaced whatever it holds.
   const LoadedSet existing =
-      mode == ImportMode::Replace ? LoadedSet() : replayFirstLoad(name.typed, disk.files);
+      mode == ImportMode::Replace ? LoadedSet() : firstLoad(name.typed, disk.files);
   const bool holdsQuestions = existing.stop || !existing.questions.empty();
   const std::string shownName = Display::localeText(name.given);
 
@@ -205,10 +204,10 @@ ImportOutcome importSet(const SetName& name, std::string_view input, Format form
   // What the editor's first load makes of the files as they would be.
   if (out.problems.empty() && out.refusals.empty()) {
     const FamilyBytes bytes = savedFamily(out.questions);
-    const LoadedSet after = replayFirstLoad(name.typed, bytes);
+    const LoadedSet after = firstLoad(name.typed, bytes);
+    out.space = after.space;
     if (after.stop) {
-      const std::string countText = numberToText(static_cast<double>(out.questions.size()));
-      const std::size_t need = firstLoadSpace(name.typed.size(), countText, out.questions);
+      const std::size_t need = after.space;
       const std::size_t n = after.stop->line;  // the question it stops at
       const std::size_t line =
           n > kept && n - kept - 1 < imported.lines.size() ? imported.lines[n - kept - 1] : 0;

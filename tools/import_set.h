@@ -27,6 +27,9 @@ struct ImportOutcome {
   // The whole set as it is (or, with a dry run, would be) written.
   std::vector<QuestionTexts> questions;
   std::size_t imported = 0;  // the questions the input gave
+  // The bytes of the string space that the editor's first load of the set
+  // as written needs (once the input has no problem and the set no refusal).
+  std::size_t space = 0;
   bool written = false;
 };
 

@@ -9,50 +9,17 @@
 #include "runtime/error_numbers.h"
 #include "runtime/iconv.h"
 #include "runtime/number_text.h"
-#include "runtime/run_state.h"
-#include "runtime/string_table.h"
 #include "runtime/string_value.h"
 #include "store/file_calls.h"
 #include "store/file_errors.h"
 #include "store/file_name.h"
 #include "store/file_system.h"
 #include "store/interrupted_save.h"
-#include "store/load_save.h"
-#include "store/memory_file_system.h"
 #include "store/question_file.h"
 #include "store/question_set.h"
 #include "tools/text.h"
 
 namespace quorle::tools {
-namespace {
-
-// The file of the family whose load steps include the line, and which line
-// of that file the step was reading (the question number for a table file).
-EditorStop stopOfLoad(const Failure& failure, std::uint16_t step, float counter) {
-  EditorStop stop;
-  stop.error = failure.number;
-  stop.step = step;
-  stop.cause = failure.cause;
-  stop.file = familyIndex(kQuestionFile);
-  stop.line = 0;
-  for (const FamilyFile& file : kFamily) {
-    const auto& lines = file.load;
-    if (step == lines.openAppend || step == lines.openRead) {
-      stop.file = familyIndex(file);
-      return stop;
-    }
-    if (step == lines.fill || (lines.endTest != 0 && step == lines.endTest)) {
-      stop.file = familyIndex(file);
-      stop.line = &file == &kCountFile ? 1 : static_cast<std::size_t>(counter);
-      return stop;
-    }
-  }
-  // A step of the question loop itself: the question file, at the question.
-  stop.line = static_cast<std::size_t>(counter);
-  return stop;
-}
-
-}  // namespace
 
 std::optional<SetName> setNameFromArgument(std::string_view argument) {
   SetName name;
@@ -124,79 +91,6 @@ std::optional<EditorStop> openPassRefusal(const SetName& name, const FamilyBytes
                         FailureCause::None};
   }
   return std::nullopt;
-}
-
-std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count) {
-  std::vector<QuestionTexts> out(count);
-  const auto tables = familyTables(set);
-  for (std::size_t n = 1; n <= count; ++n)
-    for (std::size_t t = 0; t < kTableCount; ++t)
-      out[n - 1][t] = std::string(tableEntry(*tables[t], static_cast<double>(n)).view());
-  return out;
-}
-
-LoadedSet replayFirstLoad(std::string_view typedBase, const FamilyBytes& files) {
-  LoadedSet out;
-  StringSpace::Scope space;
-  {
-    MemoryFileSystem fs;
-    RunState run;
-    QuestionSet set;
-    float counter = 0;
-    try {
-      // The editor's steps before the load: the tables, the name as typed,
-      // the eight names formed from it.
-      for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
-      StringValue base(typedBase);
-      FamilyNames names;
-      for (const FamilyFile& file : kFamily) names[familyIndex(file)] = familyName(base, file);
-      for (const FamilyFile& file : kFamily) {
-        const std::size_t i = familyIndex(file);
-        if (files[i]) fs.put(systemFileName(names[i].view()), *files[i]);
-      }
-      QuestionFiles questionFiles(fs);
-      StorageContext context{set, names, counter, questionFiles, run};
-      try {
-        loadQuestionSet(context);
-      } catch (const Failure& f) {
-        questionFiles.closeAll();
-        out.stop = stopOfLoad(f, run.currentLine(), counter);
-      }
-    } catch (const Failure& f) {
-      // The name itself (longer than a value may be).
-      out.stop = EditorStop{f.number, kFamily[0].load.openAppend, 0, 0, f.cause};
-    }
-    out.count = std::string(set.NO.view());
-    if (!out.stop) out.questions = questionsOf(set, static_cast<std::size_t>(counter));
-  }
-  return out;
-}
-
-std::size_t firstLoadSpace(std::size_t typedBaseLength, std::optional<std::string_view> countLine,
-                           const std::vector<QuestionTexts>& questions) {
-  const std::size_t overhead = StringSpace::kOverhead;
-  std::size_t owned = 0, peak = 0;
-  const auto value = [&](std::size_t n) { return n == 0 ? 0 : n + overhead; };
-  // Made while `transient` more bytes are held, then kept.
-  const auto keep = [&](std::size_t n, std::size_t transient) {
-    if (n == 0) return;
-    peak = std::max(peak, owned + transient + value(n));
-    owned += value(n);
-  };
-  keep(typedBaseLength, 0);
-  for (const FamilyFile& file : kFamily) {
-    // The extension is a value of its own while the name is joined.
-    keep(typedBaseLength + file.extension.size(), value(file.extension.size()));
-  }
-  if (countLine) {
-    // The line read and its copy.
-    keep(countLine->size(), value(countLine->size()));
-  } else {
-    keep(1, 0);  // "0"
-  }
-  for (const QuestionTexts& q : questions)
-    for (const std::string& text : q) keep(text.size(), value(text.size()));
-  return peak;
 }
 
 FamilyBytes savedFamily(const std::vector<QuestionTexts>& questions) {

@@ -1,6 +1,7 @@
 #pragma once
-// A question set as the tools see it: its name, its files' bytes read
-// without changing anything, and what the editor's load makes of bytes.
+// A question set as the tools see it: its name, and its files' bytes read
+// without changing anything. What the editor's first load makes of bytes
+// is the store's to say (store/first_load.h).
 
 #include <array>
 #include <cstddef>
@@ -12,13 +13,14 @@
 
 #include "runtime/failure.h"
 #include "store/family.h"
+#include "store/first_load.h"
 #include "store/interrupted_save.h"
 
 namespace quorle::tools {
 
 // One question's texts in the order of the table files (question, the five
 // choices, the answer), CP932.
-using QuestionTexts = std::array<std::string, kTableCount>;
+using QuestionTexts = quorle::QuestionTexts;
 
 // Where a text stands among a question's texts.
 inline constexpr std::size_t kQuestionText = 0;
@@ -45,7 +47,7 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr char kEndMarker = 0x1A;
 
 // A set's files in the order of the family; nothing for a missing file.
-using FamilyBytes = std::array<std::optional<std::string>, kFamilySize>;
+using FamilyBytes = quorle::FamilyBytes;
 
 // A set's base name: as given on the command line (the locale's character
 // set) and as the editor holds it once it is typed (CP932).
@@ -63,13 +65,10 @@ std::string shownFileName(const SetName& name, const FamilyFile& file);
 // Where a run of the editor stops: the error number, the line of the step,
 // the file of the family it concerns and the line in that file (1 for the
 // first; 0 when it concerns the file as a whole).
-struct EditorStop {
-  int error = 0;
-  std::uint16_t step = 0;
-  std::size_t file = 0;  // index in kFamily
-  std::size_t line = 0;
-  FailureCause cause = FailureCause::None;
-};
+using EditorStop = quorle::LoadStop;
+
+// What the editor's first load makes of a set's bytes (firstLoad).
+using LoadedSet = quorle::FirstLoad;
 
 // The files as they are, each opened for reading as the load's read pass
 // opens it (the same checks of the name, regular files only, the shared
@@ -90,30 +89,6 @@ FamilyOnDisk readFamily(const SetName& name);
 // of permission (a file that may not be written, a missing file whose
 // directory may not be written), or nothing.
 std::optional<EditorStop> openPassRefusal(const SetName& name, const FamilyBytes& files);
-
-// Questions 1 to count as the set's tables hold them.
-std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count);
-
-// What the editor's first load makes of the bytes: the run just after the
-// base name was typed (the string space holding the base name and the
-// eight names formed from it, nothing else), with the real load over the
-// bytes in memory. A file missing is created by the load as the editor
-// creates it.
-struct LoadedSet {
-  std::optional<EditorStop> stop;
-  std::string count;                     // NO after the load
-  std::vector<QuestionTexts> questions;  // 1 to the last the load read
-};
-LoadedSet replayFirstLoad(std::string_view typedBase, const FamilyBytes& files);
-
-// The string space that first load needs: the most it holds at one moment
-// (the charges of every value it makes, each n + 8 bytes, with the value
-// being assigned counted twice, as the copy is made before the line read
-// is let go). The load fails with error 82 exactly when this exceeds
-// StringSpace::kCapacity. countLine is nothing when the count file holds no
-// line (the load then sets "0").
-std::size_t firstLoadSpace(std::size_t typedBaseLength, std::optional<std::string_view> countLine,
-                           const std::vector<QuestionTexts>& questions);
 
 // The eight files exactly as the editor's save writes the questions: a line
 // each in every table file, the count (a blank and the number) in the

@@ -30,7 +30,7 @@ std::optional<LoadedSet> readSetForShowing(const SetName& name) {
                   {Display::localeText(name.given)}));
     return std::nullopt;
   }
-  LoadedSet loaded = replayFirstLoad(name.typed, disk.files);
+  LoadedSet loaded = firstLoad(name.typed, disk.files);
   if (loaded.stop) {
     error(loaded.stop->file, loaded.stop->line, stopDescription(*loaded.stop));
     complain(fill(tr("\"quorle check {1}\" tells every problem of the set"),

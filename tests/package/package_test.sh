@@ -144,6 +144,14 @@ gzip -dc "$root/$docdir/changelog.Debian.gz" | cmp -s - "$source/packaging/deb/c
   fail "changelog.Debian.gz is not packaging/deb/changelog"
 cmp -s "$root/$docdir/copyright" "$source/packaging/deb/copyright" ||
   fail "copyright is not packaging/deb/copyright"
+# Debian's machine-readable format, with the licence of LICENSE word for word
+# (the stand-alone Expat paragraph, its continuation lines undone).
+head -n1 "$root/$docdir/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in Debian's machine-readable format"
+sed -n '/^License: Expat$/,/^$/{/^License:/d;/^$/d;s/^ \.$//;s/^ //;p}' "$root/$docdir/copyright" |
+  cmp -s - <(sed 1,2d "$source/LICENSE") ||
+  fail "the copyright file's MIT licence is not that of LICENSE"
 cmp -s "$root/$completiondir/quorle" "$source/completions/quorle" ||
   fail "the completion is not completions/quorle"
 
@@ -174,7 +182,10 @@ for ext in Q S1 S2 S3 S4 S5 A NO; do
   [ -f "$set_dir/quiz.$ext" ] || fail "import made no quiz.$ext"
 done
 run LC_ALL=C.UTF-8 -- check quiz || fail "check of the imported set exited $?: $(cat "$work/out")"
-[ ! -s "$work/out" ] || fail "check of the imported set found: $(cat "$work/out")"
+# Nothing found: the one line is the room the set has left.
+[ "$(wc -l <"$work/out")" -eq 1 ] &&
+  grep -qx "quiz: 2 of 300 questions; [0-9,]* of 65,530 bytes of the editor's text space ([0-9]* %)" \
+    "$work/out" || fail "check of the imported set found: $(cat "$work/out")"
 run LC_ALL=C.UTF-8 -- list quiz 1 || fail "list exited $?"
 grep -q '③海, 山' "$work/out" || fail "list printed: $(cat "$work/out")"
 run LC_ALL=C.UTF-8 -- export quiz -o out.csv || fail "export exited $?: $(cat "$work/err")"

@@ -108,6 +108,39 @@ TEST_F(StringSpaceTest, Error82ArisesAtTheExactByte) {
   }
 }
 
+// The peak is the most the owned values and a value being charged came to:
+// the same run fails in the editor's space exactly when it passes the
+// capacity, and a larger space lets the run go on and count.
+TEST_F(StringSpaceTest, ThePeakIsWhatARunNeedsOfTheSpace) {
+  const auto run = [] {
+    StringValue kept(bytesOf(30002));          // 30,010 owned
+    StringValue gone(bytesOf(20000));          // 50,018 at its charge
+    gone = StringValue();                      // orphaned: back to 30,010
+    StringValue line(bytesOf(11831));          // 41,849
+    assignText(line, concatText(line, "ab"));  // the result and its copy, 11,841 each
+  };
+  const std::size_t need = 30010 + (11831 + kOverhead) + 2 * (11833 + kOverhead);
+  ASSERT_EQ(need, kCapacity + 1);
+  {
+    StringSpace::Scope larger(10 * kCapacity);
+    run();
+    EXPECT_EQ(larger.space().peak(), need);
+    EXPECT_EQ(larger.space().owned(), 0u);
+    EXPECT_EQ(larger.space().capacity(), 10 * kCapacity);
+  }
+  {
+    StringSpace::Scope editors;
+    EXPECT_EQ(editors.space().capacity(), kCapacity);
+    EXPECT_FAILURE(82, run());
+    EXPECT_EQ(editors.space().peak(), need);
+  }
+  {
+    StringSpace::Scope justLargeEnough(need);
+    run();  // fits, compaction and all
+    EXPECT_EQ(justLargeEnough.space().peak(), need);
+  }
+}
+
 TEST_F(StringSpaceTest, CompactionReclaimsOrphansAndKeepsOwnedTexts) {
   StringValue a(bytesOf(20000, 1));
   std::optional<StringValue> b(std::in_place, bytesOf(20000, 2));

@@ -133,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [](Files& f) {
                        f[".S2"] = lines({sj("②火山"), sj("②") + longText(29998), sj("②3")});
                      },
-                     {{".S2", 2, false, "29,998 bytes after the mark"}}},
+                     // A text that long takes most of the string space.
+                     {{".Q", 0, false, "the set fills 92 % of the editor's text space"},
+                      {".S2", 2, false, "29,998 bytes after the mark"}}},
         BrokenFamily{"CountNoNumber",
                      [](Files& f) { f[".NO"] = "abc\r\n\x1A"; },
                      {{".NO", 1, true, "the count \"abc\" does not read as a number (the editor "
@@ -193,7 +195,7 @@ TEST(Check, TooMuchForTheStringSpaceSaysByHowMuch) {
   const std::string base = dir.file("quiz");
   std::vector<QuestionTexts> set(300, typed(std::string(150, 'q'), {"a", "b", "c", "d", "e"}, "1"));
   test::writeSaved(base, set);
-  const std::size_t need = firstLoadSpace(base.size(), std::string_view(" 300"), set);
+  const std::size_t need = firstLoad(base, savedFamily(set)).space;
   ASSERT_GT(need, StringSpace::kCapacity);
   const std::vector<Finding> got = checkSet(nameOf(base));
   ASSERT_EQ(got.size(), 1u);
@@ -204,6 +206,61 @@ TEST(Check, TooMuchForTheStringSpaceSaysByHowMuch) {
                              "stops with error 82 at step ["),
             std::string::npos)
       << got[0].text;
+}
+
+// The share of the space: to the nearest percent, but full only when it is;
+// from 90 % on a warning, as long as the set fits.
+TEST(Room, TheShareIsShownInWholePercentAndWarnsFrom90) {
+  struct Case {
+    std::size_t space;
+    unsigned percent;
+    bool warns;
+  };
+  for (const Case c : {Case{0, 0, false}, Case{31204, 48, false}, Case{58649, 89, false},
+                       Case{58650, 90, true}, Case{65529, 99, true}, Case{65530, 100, true},
+                       Case{65531, 101, false}, Case{80000, 122, false}}) {
+    SCOPED_TRACE(c.space);
+    EXPECT_EQ(roomPercent(c.space), c.percent);
+    const auto warning = roomWarning(c.space);
+    EXPECT_EQ(warning.has_value(), c.warns);
+    if (warning) {
+      EXPECT_EQ(*warning, "the set fills " + std::to_string(c.percent) +
+                              " % of the editor's text space: a few more questions, or longer "
+                              "texts, and the editor can no longer open it (error 82)");
+    }
+  }
+  const SetName quiz{"quiz", "quiz"};
+  EXPECT_EQ(roomLine(quiz, SetRoom{120, 31204}, true),
+            "quiz: 120 of 300 questions; 31,204 of 65,530 bytes of the editor's text space (48 %) "
+            "[#########-----------]\n");
+  EXPECT_EQ(roomLine(quiz, SetRoom{120, 31204}, false),
+            "quiz: 120 of 300 questions; 31,204 of 65,530 bytes of the editor's text space (48 %)\n");
+  EXPECT_NE(roomLine(quiz, SetRoom{300, 65530}, true).find("[####################]"),
+            std::string::npos);
+  EXPECT_NE(roomLine(quiz, SetRoom{300, 90000}, true).find("(137 %) [####################]"),
+            std::string::npos);
+}
+
+// The room of a set whose files have errors is that of the set once they
+// are mended; a set that cannot be read has none to tell.
+TEST(Room, IsTheWholeSetsOnceItsErrorsAreMended) {
+  TempDir dir;
+  const std::string base = dir.file("quiz");
+  std::vector<QuestionTexts> set(300, typed(std::string(200, 'q'), {"a", "b", "c", "d", "e"}, "1"));
+  test::writeSaved(base, set);
+  test::writeBytes(base + ".S2", "\x1A");  // the load stops at question 2 first
+  std::vector<QuestionTexts> mended = set;
+  for (QuestionTexts& q : mended) q[2].clear();
+  const std::size_t whole = firstLoad(base, savedFamily(mended)).space;
+  ASSERT_GT(whole, StringSpace::kCapacity);
+  const CheckReport report = checkReport(nameOf(base));
+  ASSERT_TRUE(report.room);
+  EXPECT_EQ(report.room->questions, 300u);
+  EXPECT_EQ(report.room->space, whole);
+
+  std::remove((base + ".S2").c_str());
+  ASSERT_EQ(::mkdir((base + ".S2").c_str(), 0755), 0);
+  EXPECT_FALSE(checkReport(nameOf(base)).room);
 }
 
 TEST(Check, TheStringSpaceIsAnsweredBesideTheOtherErrors) {

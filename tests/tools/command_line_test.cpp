@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/tools/program_run.h"
@@ -32,6 +37,36 @@ const std::vector<std::string> kJapanese = {"PATH=/usr/bin:/bin",
                                             "LOCPATH=" QUORLE_TEST_LOCALES, "LC_ALL=ja_JP.UTF-8"};
 const std::vector<std::string> kEucJp = {"PATH=/usr/bin:/bin", "LOCPATH=" QUORLE_TEST_LOCALES,
                                          "LC_ALL=ja_JP.EUC-JP"};
+
+// The program run with its standard output on a terminal (a pseudo-
+// terminal's): what it wrote there.
+std::string runOnATerminal(const std::vector<std::string>& args, const std::string& dir) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) std::abort();
+  const std::string slaveName = ::ptsname(master);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0 || ::dup2(slave, 1) < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv{const_cast<char*>(QUORLE_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    char* envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>("LC_ALL=C.UTF-8"),
+                    nullptr};
+    ::execve(QUORLE_PROGRAM, argv.data(), envp);
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  // What it wrote waits on the master side (a few hundred bytes).
+  std::string out;
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
+  ::close(master);
+  return out;
+}
 
 class Program : public ::testing::Test {
  protected:
@@ -124,11 +159,14 @@ TEST_F(Program, HelpListsTheToolsAndEachExplainsItself) {
 TEST_F(Program, CheckExitsWithOneForAnErrorOnly) {
   writeQuiz();
   EXPECT_EQ(run({"check", "quiz"}).status, 0);
-  EXPECT_EQ(run({"check", "quiz"}).out, "");
+  // Nothing found: only the room the set has left (no bar: no terminal).
+  const std::string room =
+      "quiz: 2 of 300 questions; 332 of 65,530 bytes of the editor's text space (1 %)\n";
+  EXPECT_EQ(run({"check", "quiz"}).out, room);
   test::writeBytes(dir.file("quiz.NO"), " 7\r\n\x1A");
   const test::ProgramRun warned = run({"check", "quiz"});
   EXPECT_EQ(warned.status, 0);
-  EXPECT_EQ(warned.out, "quiz.NO:1: warning: the count is 7, but quiz.Q holds 2 questions\n");
+  EXPECT_EQ(warned.out, "quiz.NO:1: warning: the count is 7, but quiz.Q holds 2 questions\n" + room);
   const test::ProgramRun both = run({"check", "quiz", "other"});
   EXPECT_EQ(both.status, 1);
   EXPECT_NE(both.out.find("other.Q:0: error: missing"), std::string::npos) << both.out;
@@ -136,6 +174,37 @@ TEST_F(Program, CheckExitsWithOneForAnErrorOnly) {
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.out + quiet.err, "");
   EXPECT_FALSE(test::readBytes(dir.file("other.Q")));
+}
+
+// check and import --dry-run end with the room the set has left; the bar of
+// the share only on a terminal.
+TEST_F(Program, TellsHowMuchRoomTheSetHasLeft) {
+  writeQuiz();
+  const std::string room =
+      "quiz: 2 of 300 questions; 332 of 65,530 bytes of the editor's text space (1 %)";
+  EXPECT_EQ(runOnATerminal({"check", "quiz"}, dir.path()), room + " [--------------------]\r\n");
+  // The set as it would be: a third question of 11 bytes, five choices of
+  // 3 (with their marks) and an answer of 1, 83 bytes with 8 for each.
+  const test::ProgramRun dry =
+      run({"import", "quiz", "-", "--append", "--dry-run"}, kUtf8, "question 3?,a,b,c,d,e,1\n");
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out,
+            "quiz: 1 questions checked, the set would hold 3; nothing was written (--dry-run)\n"
+            "quiz: 3 of 300 questions; 415 of 65,530 bytes of the editor's text space (1 %)\n");
+  // Nearly full: said in words, before the line.
+  // 300 questions of 200 bytes; the most is needed as the last question
+  // text is stored (136 bytes and its copy).
+  std::vector<QuestionTexts> full(
+      300, typed(std::string(128, 'q'), {"a", "b", "c", "d", "e"}, "1"));
+  test::writeSaved(dir.file("quiz"), full);
+  const test::ProgramRun nearlyFull = run({"check", "quiz"});
+  EXPECT_EQ(nearlyFull.status, 0);
+  EXPECT_EQ(nearlyFull.out,
+            "quiz.Q:0: warning: the set fills 92 % of the editor's text space: a few more "
+            "questions, or longer texts, and the editor can no longer open it (error 82)\n"
+            "quiz: 300 of 300 questions; 60,214 of 65,530 bytes of the editor's text space (92 %)\n");
+  // --quiet: nothing at all.
+  EXPECT_EQ(run({"check", "--quiet", "quiz"}).out, "");
 }
 
 TEST_F(Program, ListShowsTheQuestions) {
@@ -226,6 +295,10 @@ TEST_F(Program, SpeaksJapaneseWhereTheLocaleIs) {
   const test::ProgramRun checked = run({"check", "quiz"}, kJapanese);
   // The kind of finding stays as editors and grep look for it.
   EXPECT_NE(checked.out.find("quiz.NO:1: warning: 問題数は 7 ですが、quiz.Q には 2 問あります"),
+            std::string::npos)
+      << checked.out;
+  EXPECT_NE(checked.out.find("quiz：問題 300 問のうち 2 問、エディタの文字列領域 65,530 バイトのうち 332 "
+                             "バイト（1 %）\n"),
             std::string::npos)
       << checked.out;
   EXPECT_NE(run({"list", "quiz", "1"}, kJapanese).out.find("解答: 1"), std::string::npos);

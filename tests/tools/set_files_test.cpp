@@ -47,7 +47,7 @@ TEST(SavedFamily, IsWhatTheEditorsSaveWrites) {
 }
 
 TEST(FirstLoad, ReadsWhatTheSaveWrote) {
-  const LoadedSet loaded = replayFirstLoad("quiz", savedFamily(kTwo));
+  const LoadedSet loaded = firstLoad("quiz", savedFamily(kTwo));
   ASSERT_FALSE(loaded.stop);
   EXPECT_EQ(loaded.count, " 2");
   EXPECT_EQ(loaded.questions, kTwo);
@@ -79,7 +79,7 @@ TEST(FirstLoad, StopsWhereTheEditorStops) {
     for (const QuestionTexts& m : many) bytes += m[t] + "\r\n";
     tooMany[at(*kTableFiles[t])] = bytes + "\x1A";
   }
-  const LoadedSet past = replayFirstLoad("quiz", tooMany);
+  const LoadedSet past = firstLoad("quiz", tooMany);
   ASSERT_TRUE(past.stop);
   EXPECT_EQ(past.stop->error, kErrorSubscript);
   EXPECT_EQ(past.stop->step, 47);
@@ -89,7 +89,7 @@ TEST(FirstLoad, StopsWhereTheEditorStops) {
     SCOPED_TRACE(c.name);
     FamilyBytes files = savedFamily(kTwo);
     files[c.file] = c.bytes;
-    const LoadedSet loaded = replayFirstLoad("quiz", files);
+    const LoadedSet loaded = firstLoad("quiz", files);
     ASSERT_TRUE(loaded.stop);
     EXPECT_EQ(loaded.stop->error, c.error);
     EXPECT_EQ(loaded.stop->step, c.step);
@@ -97,7 +97,7 @@ TEST(FirstLoad, StopsWhereTheEditorStops) {
     EXPECT_EQ(loaded.stop->line, c.line);
   }
   // The name alone: its open step.
-  const LoadedSet named = replayFirstLoad("qu?iz", savedFamily(kTwo));
+  const LoadedSet named = firstLoad("qu?iz", savedFamily(kTwo));
   ASSERT_TRUE(named.stop);
   EXPECT_EQ(named.stop->error, kErrorBadFileName);
   EXPECT_EQ(named.stop->step, 27);
@@ -108,7 +108,7 @@ TEST(FirstLoad, StopsWhereTheEditorStops) {
 std::vector<QuestionTexts> setNeeding(std::size_t need, std::string_view base) {
   std::vector<QuestionTexts> set(300, typed("なぞなぞ なぞなぞ なぞなぞ", {"こたえ", "い", "う", "え", "お"}, "1"));
   for (;;) {
-    const std::size_t now = firstLoadSpace(base.size(), std::string_view(" 300"), set);
+    const std::size_t now = firstLoad(base, savedFamily(set)).space;
     if (now == need) return set;
     if (now > need) {
       ADD_FAILURE() << "cannot make a set of " << need;
@@ -129,12 +129,12 @@ TEST(StringSpace, TheFirstLoadFailsExactlyWhenItNeedsMoreThanTheSpaceHolds) {
   for (std::string_view base : {"q", "a/longer/base name"}) {
     SCOPED_TRACE(std::string(base));
     for (std::size_t need : {StringSpace::kCapacity - 1, StringSpace::kCapacity}) {
-      const LoadedSet loaded = replayFirstLoad(base, savedFamily(setNeeding(need, base)));
+      const LoadedSet loaded = firstLoad(base, savedFamily(setNeeding(need, base)));
       EXPECT_FALSE(loaded.stop) << need;
     }
     for (std::size_t need : {StringSpace::kCapacity + 1, StringSpace::kCapacity + 2}) {
       const std::vector<QuestionTexts> set = setNeeding(need, base);
-      const LoadedSet loaded = replayFirstLoad(base, savedFamily(set));
+      const LoadedSet loaded = firstLoad(base, savedFamily(set));
       ASSERT_TRUE(loaded.stop) << need;
       EXPECT_EQ(loaded.stop->error, kErrorStringSpaceFull);
       EXPECT_EQ(loaded.stop->step, kFamily[6].load.fill);  // the last answer
