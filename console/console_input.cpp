@@ -51,7 +51,13 @@ StringValue Console::inkey() {
 std::string Console::readLine(int limit) {
   if (!window_.isOpen()) raiseError(kErrorNoConsole);
   LineEditor editor(*this);
-  return editor.read(limit);
+  lineCutShort_.clear();
+  try {
+    return editor.read(limit);
+  } catch (const RunStop&) {
+    lineCutShort_ = editor.entry();
+    throw;
+  }
 }
 
 void Console::input(PromptMode mode, std::string_view prompt,
