@@ -92,8 +92,8 @@ class Console : public ReportConsole, public EventPump {
   // The line editor: reads one line (at most `limit` bytes) and returns it.
   std::string readLine(int limit = 255);
   // What the line editor held when a stop (a break, the window closed, a
-  // failure) cut the last line short, until the next line starts; empty
-  // after a line that ended with Enter.
+  // failure) cut the last line short, or the line that input could not
+  // store, until the next line starts; empty after a line that was stored.
   const std::string& lineCutShort() const { return lineCutShort_; }
 
   // --- building blocks of the input side (line editor, key waits) ---
