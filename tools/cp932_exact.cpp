@@ -80,6 +80,47 @@ Cp932Decoded decodeCp932Exactly(std::string_view cp932) {
   return out;
 }
 
+std::optional<std::string> cp932ToUtf8WithStandIns(std::string_view cp932) {
+  Cp932Decoded decoded = decodeCp932Exactly(cp932);
+  if (decoded.invalidAt) return std::nullopt;
+  return std::move(decoded.utf8);
+}
+
+bool hasCodesNotComingBack(std::string_view cp932) {
+  const auto& codes = codesNotComingBack();
+  for (std::size_t i = 0; i < cp932.size();) {
+    const std::size_t length = characterLength(cp932, i);
+    if (length == 2 && codes.test(static_cast<unsigned char>(cp932[i]) << 8 |
+                                  static_cast<unsigned char>(cp932[i + 1])))
+      return true;
+    i += length;
+  }
+  return false;
+}
+
+std::optional<std::string> utf8WithStandInsToCp932(std::string_view utf8) {
+  Iconv toCp932("CP932", "UTF-8");
+  std::string out;
+  std::size_t from = 0;
+  const auto flush = [&](std::size_t to) {
+    return toCp932.convert(utf8.substr(from, to - from), out).stop == Iconv::Stop::End;
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (const std::optional<unsigned> code = standInAt(utf8, i)) {
+      if (!flush(i)) return std::nullopt;
+      out += static_cast<char>(*code >> 8);
+      out += static_cast<char>(*code & 0xFF);
+      i += 4;
+      from = i;
+      continue;
+    }
+    const std::size_t length = utf8SequenceLength(utf8, i);
+    i += length == 0 ? 1 : length;
+  }
+  if (!flush(utf8.size())) return std::nullopt;
+  return out;
+}
+
 Cp932Text makeCp932Exactly(Cp932Maker& maker, std::string_view utf8) {
   Cp932Text out;
   std::size_t from = 0;

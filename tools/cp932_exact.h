@@ -24,6 +24,16 @@ struct Cp932Decoded {
 };
 Cp932Decoded decodeCp932Exactly(std::string_view cp932);
 
+// A text of the set (CP932) as UTF-8 with a stand-in for each code that
+// UTF-8 would not give back, for a document to be written in CP932; nothing
+// when a byte starts no CP932 character.
+std::optional<std::string> cp932ToUtf8WithStandIns(std::string_view cp932);
+// Such a document made CP932, each stand-in its own code again; nothing
+// when it has a character CP932 lacks.
+std::optional<std::string> utf8WithStandInsToCp932(std::string_view utf8);
+// The text holds a code that UTF-8 would not give back.
+bool hasCodesNotComingBack(std::string_view cp932);
+
 // One text of such an input made CP932 as Cp932Maker::make makes it, each
 // stand-in its own code again; the problems' offsets are in the UTF-8 text.
 Cp932Text makeCp932Exactly(Cp932Maker& maker, std::string_view utf8);

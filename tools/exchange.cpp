@@ -90,6 +90,10 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
       const std::string_view stored = views[n * kTableCount + t];
       if (all) {
         e.texts[t] = std::move((*all)[n * kTableCount + t]);
+        // A document in CP932 keeps each character's own code
+        // (tools/cp932_exact.h).
+        if (settings.encoding == Encoding::Cp932 && hasCodesNotComingBack(stored))
+          if (auto exact = cp932ToUtf8WithStandIns(stored)) e.texts[t] = std::move(*exact);
         continue;
       }
       if (const auto b = firstControlByte(stored)) {
@@ -145,13 +149,12 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
 
   std::string document = writeDocument(settings.format, exported);
   if (settings.encoding == Encoding::Cp932) {
-    Iconv toCp932("CP932", "UTF-8");
-    std::string converted;
-    if (toCp932.convert(document, converted).stop != Iconv::Stop::End) {
+    std::optional<std::string> converted = utf8WithStandInsToCp932(document);
+    if (!converted) {
       result.problems.push_back(tr("the document has a character that CP932 lacks"));
       return result;
     }
-    document = std::move(converted);
+    document = std::move(*converted);
   } else if (settings.byteOrderMark) {
     document.insert(0, kByteOrderMark);
   }

@@ -117,6 +117,35 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.byteOrderMark ? "Bom" : "");
     });
 
+// CP932 gives some characters two or three codes (NEC's row 13, the
+// NEC-selected IBM and the IBM extensions); a document in CP932 gives each
+// text back with its own codes.
+TEST(RoundTripLimits, ADocumentInCp932KeepsEachCharactersOwnCode) {
+  // ∵ as 81E6, 879A and FA5B; 纊 as ED40 and FA5C; ￢ as 81CA, EEF9, FA54;
+  // Ⅰ as 8754 and FA4A.
+  const std::string codes = "\x81\xE6\x87\x9A\xFA\x5B\xED\x40\xFA\x5C\x81\xCA\xEE\xF9\xFA\x54\x87\x54\xFA\x4A";
+  QuestionTexts q = typed("", {"", "b", "c", "d", "e"}, "1");
+  q[0] = codes;
+  q[1] = sj("①") + codes;
+  for (Format format : {Format::Csv, Format::Tsv, Format::Aiken, Format::Gift}) {
+    SCOPED_TRACE(std::string(formatName(format)));
+    TempDir dir;
+    const std::string base = dir.file("quiz");
+    writeSaved(base, {q});
+    const auto before = familyFiles(base);
+    ExportSettings settings;
+    settings.format = format;
+    settings.encoding = Encoding::Cp932;
+    const ExportResult exported = exportQuestions({q}, settings);
+    ASSERT_TRUE(exported.problems.empty()) << exported.problems.front();
+    EXPECT_NE(exported.document.find(codes), std::string::npos);
+    const ImportOutcome imported = importSet(nameOf(base), exported.document, format,
+                                             Encoding::Cp932, ImportMode::Replace, false);
+    ASSERT_TRUE(imported.written);
+    EXPECT_EQ(familyFiles(base), before);
+  }
+}
+
 TEST(RoundTripLimits, AikenAndGiftGiveAFullWidthAnswerBackHalfWidth) {
   TempDir dir;
   const std::string base = dir.file("quiz");
