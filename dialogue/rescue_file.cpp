@@ -73,8 +73,8 @@ std::string hexByte(unsigned char c) {
 }
 
 std::string absolute(const std::string& path, const std::string& directory) {
-  if (!path.empty() && path.front() == '/') return path;
-  if (directory.empty() || directory == "/") return "/" + path;
+  if ((!path.empty() && path.front() == '/') || directory.empty()) return path;
+  if (directory == "/") return "/" + path;
   return directory + "/" + path;
 }
 
