@@ -153,6 +153,7 @@ std::optional<quorle::Rescue> rescueTypedTexts(const quorle::EditorDialogue& dia
     if (const char* home = std::getenv("HOME")) setting.home = home;
     const char* codeset = nl_langinfo(CODESET);
     setting.utf8Locale = codeset != nullptr && std::string_view(codeset) == "UTF-8";
+    if (codeset != nullptr && *codeset != '\0') setting.codeset = codeset;
     setting.now = std::time(nullptr);
     return quorle::rescueQuestion(*unsaved, dialogue.baseName().view(), quorle::realFileSystem(),
                                   setting);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "dialogue/texts.h"
+#include "runtime/encoding.h"
+#include "runtime/iconv.h"
 #include "store/file_name.h"
 
 namespace quorle {
@@ -150,6 +152,27 @@ std::optional<std::string> makeOwnFolder(FileSystem& fs, const std::string& fold
   return std::nullopt;
 }
 
+// A CP932 text in the locale's character set, every byte a terminal could
+// take for a control (and every byte that does not convert) as \xNN.
+std::string shownText(std::string_view cp932, const RescueSetting& setting) {
+  std::optional<Iconv> toLocale = Iconv::open(setting.codeset, "CP932");
+  std::string out;
+  for (std::size_t i = 0; i < cp932.size();) {
+    const std::size_t length = characterLength(cp932, i);
+    const std::string_view character = cp932.substr(i, length);
+    std::string converted;
+    const auto first = static_cast<unsigned char>(character.front());
+    if (first >= 0x20 && first != 0x7F && toLocale &&
+        toLocale->convert(character, converted).stop == Iconv::Stop::End) {
+      out += converted;
+    } else {
+      for (char c : character) out += hexByte(static_cast<unsigned char>(c));
+    }
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string shellWord(std::string_view bytes, bool utf8Locale) {
@@ -266,7 +289,10 @@ Rescue rescueQuestion(const UnsavedQuestion& question, std::string_view baseName
     r += "quorle: the texts typed for question " + number +
          " are not saved, and no rescue file could be written (";
     for (std::size_t i = 0; i < tried.size(); ++i) r += (i ? "; " : "") + tried[i];
-    r += ")\n";
+    r += "); here they are:\n";
+    for (std::size_t i = 0; i < kTableCount; ++i)
+      r += "quorle:   " + std::string(kTextNames[i]) + ": " +
+           shownText(question.texts[i], setting) + "\n";
     return rescue;
   }
   rescue.path = absolute(*path, setting.currentDirectory);

@@ -30,6 +30,7 @@ struct RescueSetting {
   std::optional<std::string> stateHome;   // $XDG_STATE_HOME (used when absolute)
   std::optional<std::string> home;        // $HOME
   bool utf8Locale = true;                 // the standard error takes UTF-8
+  std::string codeset = "UTF-8";          // its character set (nl_langinfo(CODESET))
   std::time_t now = 0;                    // the time in the file's name (local time)
 };
 
@@ -38,7 +39,8 @@ struct Rescue {
   std::string report;               // lines for the standard error, safe for a terminal
 };
 
-// The file written and the report, or the report of why no file could be.
+// The file written and the report, or the report of why no file could be,
+// with the texts themselves then, shown safely in the locale's character set.
 Rescue rescueQuestion(const UnsavedQuestion& question, std::string_view baseName,
                       FileSystem& fs, const RescueSetting& setting);
 

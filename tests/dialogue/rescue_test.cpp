@@ -295,12 +295,23 @@ TEST_F(Rescue, GoesUnderTheStateFolderWhereTheSetsFolderTakesNone) {
 TEST_F(Rescue, SaysSoWhenNoPlaceTakesIt) {
   quorle::test::FaultyFileSystem faulty;
   faulty.failAll(Op::Pwrite, ENOSPC);
-  const quorle::Rescue r = rescueQuestion(someQuestion(), "quiz", faulty, setting());
+  UnsavedQuestion q = someQuestion();
+  q.texts[1] = utf8ToCp932("なぞ") + "\x1B[2J" + kNecIbm;
+  const quorle::Rescue r = rescueQuestion(q, "quiz", faulty, setting());
   EXPECT_FALSE(r.path);
+  // The texts themselves then, for the author to copy, no byte a control.
   EXPECT_EQ(r.report,
             "quorle: the texts typed for question 4 are not saved, and no rescue file could be "
             "written (beside the set: No space left on device; in " +
-                (dir_ / "state/quorle").string() + ": No space left on device)\n");
+                (dir_ / "state/quorle").string() +
+                ": No space left on device); here they are:\n"
+                "quorle:   the question text: q\n"
+                "quorle:   choice 1: なぞ\\x1b[2J∵纊≒￢\n"
+                "quorle:   choice 2: b\n"
+                "quorle:   choice 3: c\n"
+                "quorle:   choice 4: \n"
+                "quorle:   choice 5: \n"
+                "quorle:   the answer: \n");
   EXPECT_TRUE(fs::is_empty(dir_ / "state/quorle"));
   EXPECT_FALSE(fs::exists(dir_ / ("quiz.rescue-")));
 }
