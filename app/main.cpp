@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -24,12 +26,14 @@
 #include "console/console.h"
 #include "console/help_file.h"
 #include "dialogue/editor_dialogue.h"
+#include "dialogue/rescue_file.h"
 #include "platform/stderr_report.h"
 #include "platform/terminal_locale.h"
 #include "platform/terminal_text.h"
 #include "platform/terminal_window.h"
 #include "runtime/message_library.h"
 #include "runtime/run_state.h"
+#include "store/file_system.h"
 #include "store/question_file.h"
 
 #ifndef QUORLE_VERSION
@@ -135,6 +139,29 @@ int runTools(char** argv) {
   return kExitUsage;
 }
 
+// The texts typed for a question that no save wrote, into a rescue file
+// (dialogue/rescue_file.h); nothing when there are none. Never throws: the
+// end goes on whatever happens here.
+std::optional<quorle::Rescue> rescueTypedTexts(const quorle::EditorDialogue& dialogue) noexcept {
+  try {
+    const std::optional<quorle::UnsavedQuestion> unsaved = dialogue.unsavedQuestion();
+    if (!unsaved) return std::nullopt;
+    quorle::RescueSetting setting;
+    std::error_code error;
+    setting.currentDirectory = std::filesystem::current_path(error).string();
+    if (const char* state = std::getenv("XDG_STATE_HOME")) setting.stateHome = state;
+    if (const char* home = std::getenv("HOME")) setting.home = home;
+    const char* codeset = nl_langinfo(CODESET);
+    setting.utf8Locale = codeset != nullptr && std::string_view(codeset) == "UTF-8";
+    if (codeset != nullptr && *codeset != '\0') setting.codeset = codeset;
+    setting.now = std::time(nullptr);
+    return quorle::rescueQuestion(*unsaved, dialogue.baseName().view(), quorle::realFileSystem(),
+                                  setting);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 int runEditor(const std::string& name) {
   std::optional<quorle::platform::TerminalWindow> window;
   try {
@@ -144,24 +171,35 @@ int runEditor(const std::string& name) {
     return kExitUsage;
   }
 
-  quorle::RunState run;
-  quorle::Console console(*window, run);
-  quorle::QuestionFiles files;
-  const std::optional<std::string> exe = quorle::executableFile();
-  MessagesBesideProgram messages(exe);
-  HelpBesideProgram help(exe);
-  quorle::platform::StderrReporter fallback;
+  int status = 0;
+  std::optional<quorle::Rescue> rescue;
+  {
+    quorle::RunState run;
+    quorle::Console console(*window, run);
+    quorle::QuestionFiles files;
+    const std::optional<std::string> exe = quorle::executableFile();
+    MessagesBesideProgram messages(exe);
+    HelpBesideProgram help(exe);
+    quorle::platform::StderrReporter fallback;
 
-  run.setEventPump(&console);
-  run.setConsole(&console);
-  run.setFileCloser(&files);
-  run.setMessages(&messages);
-  run.setFallback(&fallback);
-  run.setCaption(name + ".EXE");
-  console.setHelpSource(&help);
+    run.setEventPump(&console);
+    run.setConsole(&console);
+    run.setFileCloser(&files);
+    run.setMessages(&messages);
+    run.setFallback(&fallback);
+    run.setCaption(name + ".EXE");
+    console.setHelpSource(&help);
 
-  quorle::EditorDialogue dialogue(console, run, files);
-  return run.run([&] { dialogue.run(); });
+    quorle::EditorDialogue dialogue(console, run, files);
+    status = run.run([&] { dialogue.run(); });
+    // Whatever ended the run, texts typed that no save wrote are kept; the
+    // window is still there, so a second hangup or SIGTERM cannot cut the
+    // file short.
+    rescue = rescueTypedTexts(dialogue);
+  }
+  window.reset();  // the terminal is the user's again
+  if (rescue) std::fputs(rescue->report.c_str(), stderr);
+  return status;
 }
 
 }  // namespace

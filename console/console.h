@@ -91,6 +91,10 @@ class Console : public ReportConsole, public EventPump {
   }
   // The line editor: reads one line (at most `limit` bytes) and returns it.
   std::string readLine(int limit = 255);
+  // What the line editor held when a stop (a break, the window closed, a
+  // failure) cut the last line short, or the line that input could not
+  // store, until the next line starts; empty after a line that was stored.
+  const std::string& lineCutShort() const { return lineCutShort_; }
 
   // --- building blocks of the input side (line editor, key waits) ---
   // Handles one window event: a key goes into the queue (beep when full; the
@@ -148,6 +152,7 @@ class Console : public ReportConsole, public EventPump {
   HelpSource* help_ = nullptr;
   KeyQueue keys_;
   CellBuffer cells_;
+  std::string lineCutShort_;
 
   int columns_ = 80, rows_ = 24, printWidth_ = 80;
   int cursorColumn_ = 0, cursorRow_ = 0;

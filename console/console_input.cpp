@@ -51,7 +51,13 @@ StringValue Console::inkey() {
 std::string Console::readLine(int limit) {
   if (!window_.isOpen()) raiseError(kErrorNoConsole);
   LineEditor editor(*this);
-  return editor.read(limit);
+  lineCutShort_.clear();
+  try {
+    return editor.read(limit);
+  } catch (const RunStop&) {
+    lineCutShort_ = editor.entry();
+    throw;
+  }
 }
 
 void Console::input(PromptMode mode, std::string_view prompt,
@@ -67,13 +73,18 @@ void Console::input(PromptMode mode, std::string_view prompt,
 
     FieldReader reader(line);
     bool fits = true;
-    for (const InputTarget& target : targets) {
-      std::optional<FieldValue> field = reader.readField(std::visit(KindOf{}, target));
-      if (!field) {
-        fits = false;
-        break;
+    try {
+      for (const InputTarget& target : targets) {
+        std::optional<FieldValue> field = reader.readField(std::visit(KindOf{}, target));
+        if (!field) {
+          fits = false;
+          break;
+        }
+        std::visit(Assign{*field}, target);
       }
-      std::visit(Assign{*field}, target);
+    } catch (const RunStop&) {
+      lineCutShort_ = line;  // typed whole, but not stored (no room for it)
+      throw;
     }
     if (fits && !reader.furtherField()) return;
     writeConsole(retry);

@@ -25,6 +25,8 @@ class LineEditor {
   // could not show them). Ctrl+C and Ctrl+X make the break stop; a closed
   // window ends the program.
   std::string read(int limit = kMaxLength);
+  // The entry as it stands (whole characters only).
+  const std::string& entry() const { return entry_; }
 
  private:
   enum class Part : std::uint8_t { Single, Lead, Trail };

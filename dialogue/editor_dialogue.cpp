@@ -29,6 +29,24 @@ constexpr const DialoguePlaces& kPlaces = kDialoguePlaces;
 constexpr Extended kEndNumber = 999;
 constexpr Extended kMaxQuestions = QuestionSet::kHighestIndex;
 
+// The save's progress line, and the typed texts forgotten once the save has
+// given the set's names the new files.
+class ProgressUntilSaved final : public SaveProgress {
+ public:
+  ProgressUntilSaved(SaveProgress& shown, TypedTexts& typed) : shown_(shown), typed_(typed) {}
+  void saveBegins() override { shown_.saveBegins(); }
+  void stepBegins() override { shown_.stepBegins(); }
+  void linesWritten() override { shown_.linesWritten(); }
+  void filesReplaced() override {
+    shown_.filesReplaced();
+    typed_.clear();
+  }
+
+ private:
+  SaveProgress& shown_;
+  TypedTexts& typed_;
+};
+
 }  // namespace
 
 EditorDialogue::EditorDialogue(Console& console, RunState& run, QuestionFiles& files)
@@ -166,7 +184,12 @@ void EditorDialogue::editQuestion() {
 
   if (!askYesNo(t.askEdit, kSteps.askEdit)) return;  // nothing changed: read the set again
 
-  if (!enterQuestion()) return;  // empty question text: dropped
+  typed_.begin(static_cast<std::size_t>(indexFromNumber(questionNo_)), entry(set_.Q).empty());
+  if (!enterQuestion()) {  // empty question text: dropped
+    typed_.clear();
+    return;
+  }
+  typed_.confirmed();
 
   std::uint16_t number = kSteps.marks;
   const std::array<StringTable*, 5> choices = {&set_.S1, &set_.S2, &set_.S3, &set_.S4,
@@ -179,7 +202,8 @@ void EditorDialogue::editQuestion() {
   }
 
   StorageContext context{set_, names_, loadCounter_, files_, run_};
-  saveQuestionSet(context, progress_);
+  ProgressUntilSaved progress(progress_, typed_);
+  saveQuestionSet(context, progress);
 
   line(kSteps.saved.clear);
   console_.clearScreen();
@@ -270,7 +294,9 @@ bool EditorDialogue::enterQuestion() {
     std::size_t i = 0;
     for (StringTable* table : familyTables(set_)) {  // one line each
       line(number++);
-      console_.input(kPrompt, t.entryPrompts[i++], InputTarget{&entry(*table)});
+      typed_.typing(i);
+      console_.input(kPrompt, t.entryPrompts[i], InputTarget{&entry(*table)});
+      typed_.typed(i++, entry(*table).view());
       boundary();
     }
 

@@ -7,10 +7,12 @@
 // break reports name those numbers.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/console.h"
 #include "dialogue/progress_line.h"
+#include "dialogue/unsaved_question.h"
 #include "runtime/run_state.h"
 #include "store/dialogue_steps.h"
 #include "store/family.h"
@@ -32,6 +34,13 @@ class EditorDialogue {
   bool askYesNo(std::string_view question, const AskSteps& steps);
 
   const StringValue& baseName() const { return baseName_; }
+
+  // The texts typed for the question being edited that no save has written
+  // (the run stopped in its entry, at its confirmation or in its save), with
+  // the line being typed; nothing when there are none.
+  std::optional<UnsavedQuestion> unsavedQuestion() const {
+    return typed_.unsaved(console_.lineCutShort());
+  }
 
  private:
   // The steps are those of kDialogueSteps (store/dialogue_steps.h).
@@ -72,6 +81,7 @@ class EditorDialogue {
   float loadCounter_ = 0;
   float questionNo_ = 0;
   StringValue lastKey_;
+  TypedTexts typed_;
 };
 
 }  // namespace quorle

@@ -157,6 +157,7 @@ void saveQuestionSet(StorageContext& c, SaveProgress& progress) {
   // The new files take the old names only now, all complete.
   run.setCurrentLine(steps.replace);
   files.closeAndReplace();
+  progress.filesReplaced();
   run.statementBoundary();
 }
 

@@ -17,6 +17,8 @@ class SaveProgress {
   // Every line is written; what is left is closing the files and giving the
   // new ones the old names.
   virtual void linesWritten() = 0;
+  // The new files have the old names: the set on disk is the one saved.
+  virtual void filesReplaced() {}
 };
 
 }  // namespace quorle

@@ -74,6 +74,11 @@ std::unique_ptr<CLI::App> toolParser(const std::string& tool, const char* descri
 
 SetName setName(const std::string& argument) {
   if (argument.empty()) throw UsageError(tr("a set's name is empty"));
+  // "folder/" names no set: its files would be the hidden .Q to .NO there.
+  if (argument.back() == '/')
+    throw UsageError(fill(tr("the name {1} ends in \"/\": a set's name is its files' name "
+                             "without the extension (quiz, or folder/quiz)"),
+                          {Display::localeText(argument)}));
   std::optional<SetName> name = setNameFromArgument(argument);
   if (!name)
     throw UsageError(fill(tr("the name {1} has a character that CP932 lacks: the editor could "

@@ -5,6 +5,7 @@
 
 #include "runtime/encoding.h"
 #include "runtime/iconv.h"
+#include "tools/cp932_exact.h"
 #include "tools/i18n.h"
 #include "tools/report.h"
 #include "tools/text.h"
@@ -89,6 +90,10 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
       const std::string_view stored = views[n * kTableCount + t];
       if (all) {
         e.texts[t] = std::move((*all)[n * kTableCount + t]);
+        // A document in CP932 keeps each character's own code
+        // (tools/cp932_exact.h).
+        if (settings.encoding == Encoding::Cp932 && hasCodesNotComingBack(stored))
+          if (auto exact = cp932ToUtf8WithStandIns(stored)) e.texts[t] = std::move(*exact);
         continue;
       }
       if (const auto b = firstControlByte(stored)) {
@@ -144,13 +149,12 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
 
   std::string document = writeDocument(settings.format, exported);
   if (settings.encoding == Encoding::Cp932) {
-    Iconv toCp932("CP932", "UTF-8");
-    std::string converted;
-    if (toCp932.convert(document, converted).stop != Iconv::Stop::End) {
+    std::optional<std::string> converted = utf8WithStandInsToCp932(document);
+    if (!converted) {
       result.problems.push_back(tr("the document has a character that CP932 lacks"));
       return result;
     }
-    document = std::move(converted);
+    document = std::move(*converted);
   } else if (settings.byteOrderMark) {
     document.insert(0, kByteOrderMark);
   }
@@ -167,6 +171,7 @@ void sortByPlace(std::vector<Located>& problems) {
 ImportedTexts importTexts(std::string_view input, Format format, Encoding encoding) {
   ImportedTexts out;
   std::string utf8;
+  bool exact = false;  // stand-ins to be made their own codes again
   if (encoding == Encoding::Utf8) {
     if (input.substr(0, kByteOrderMark.size()) == kByteOrderMark)
       input.remove_prefix(kByteOrderMark.size());
@@ -178,15 +183,18 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
     }
     utf8 = std::string(input);
   } else {
-    Iconv toUtf8("UTF-8", "CP932");
-    const Iconv::Result r = toUtf8.convert(input, utf8);
-    if (r.stop != Iconv::Stop::End) {
-      Located at = placeInCp932(input, r.used);
+    // Each character comes back as its own code, of the two or three CP932
+    // gives some of them (tools/cp932_exact.h).
+    Cp932Decoded decoded = decodeCp932Exactly(input);
+    if (decoded.invalidAt) {
+      Located at = placeInCp932(input, *decoded.invalidAt);
       at.message = fill(tr("byte {1} starts no CP932 character"),
-                        {escapedByte(static_cast<unsigned char>(input[r.used]))});
+                        {escapedByte(static_cast<unsigned char>(input[*decoded.invalidAt]))});
       out.problems.push_back(std::move(at));
       return out;
     }
+    utf8 = std::move(decoded.utf8);
+    exact = decoded.standIns;
   }
 
   ReadResult read = readDocument(format, utf8);
@@ -204,7 +212,8 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
   views.reserve(read.records.size() * kTableCount);
   for (const Record& record : read.records)
     for (const std::string& text : record.texts) views.push_back(text);
-  std::optional<std::vector<std::string>> all = maker.makeAll(views);
+  std::optional<std::vector<std::string>> all =
+      exact ? std::nullopt : maker.makeAll(views);
   out.questions.reserve(read.records.size());
   for (std::size_t r = 0; r < read.records.size(); ++r) {
     const Record& record = read.records[r];
@@ -214,7 +223,7 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
       if (all) {
         made.bytes = std::move((*all)[r * kTableCount + t]);
       } else {
-        made = maker.make(record.texts[t]);
+        made = exact ? makeCp932Exactly(maker, record.texts[t]) : maker.make(record.texts[t]);
       }
       for (const Cp932Text::Problem& p : made.problems) {
         const LineColumn at = map.at(inputOffset(utf8, record.spans[t], p.offset));

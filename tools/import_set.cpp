@@ -1,12 +1,18 @@
 #include "tools/import_set.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "runtime/error_numbers.h"
 #include "runtime/failure.h"
 #include "runtime/run_state.h"
 #include "runtime/string_table.h"
 #include "runtime/string_value.h"
+#include "store/file_name.h"
+#include "store/file_system.h"
 #include "store/load_save.h"
 #include "store/question_file.h"
 #include "store/question_set.h"
@@ -38,7 +44,7 @@ bool failsOnTexts(int error) {
 // no window: a string space of its own (the set is all it holds), the tables
 // made, the eight names formed. createTables raises what createTable raises.
 struct EditorRun {
-  explicit EditorRun(const SetName& name) : names(familyNames(name.typed)) {}
+  EditorRun(const SetName& name, FileSystem& fs) : files(fs), names(familyNames(name.typed)) {}
   void createTables() {
     for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
   }
@@ -52,15 +58,48 @@ struct EditorRun {
   StorageContext context{set, names, counter, files, run};
 };
 
+// The files of the set that do not exist (lstat finds nothing by the name).
+std::vector<std::string> missingFiles(FileSystem& fs, const FamilyNames& names) {
+  std::vector<std::string> missing;
+  for (const StringValue& n : names) {
+    std::string onDisk = systemFileName(n.view());
+    struct stat info;
+    if (fs.lstat(onDisk, &info) != 0 && errno == ENOENT) missing.push_back(std::move(onDisk));
+  }
+  return missing;
+}
+
+// Takes away what the editor's load made of the names that were missing
+// before it: a file of our own that holds its end marker alone, as the
+// load's open pass creates it, or nothing at all (the marker could not be
+// written: the disk is full). Anything else under such a name (another's
+// file, one that holds more) is left as it is. The question file goes last.
+void removeCreatedFiles(FileSystem& fs, const std::vector<std::string>& created) {
+  for (auto name = created.rbegin(); name != created.rend(); ++name) {
+    struct stat info;
+    if (fs.lstat(*name, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 1 ||
+        info.st_nlink != 1 || info.st_uid != fs.effectiveUid())
+      continue;
+    bool asCreated = info.st_size == 0;
+    if (!asCreated) {
+      const int fd = fs.open(*name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+      if (fd < 0) continue;
+      char byte = 0;
+      asCreated = fs.pread(fd, &byte, 1, 0) == 1 && byte == '\x1A';
+      fs.close(fd);
+    }
+    if (asCreated) fs.unlink(*name);
+  }
+}
+
 // The set loaded and saved with the questions, as the editor loads and
 // saves: first its own load of the files as they are now, which must find
 // them as they were when they were checked (seen; a set being replaced may
 // be anything that is no refusal of its files), then its save. A refusal,
 // or nothing.
-std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedSet& seen,
-                                              const std::vector<QuestionTexts>& questions,
-                                              ImportMode mode) {
-  EditorRun editor(name);
+std::optional<std::string> writeFiles(EditorRun& editor, const LoadedSet& seen,
+                                      const std::vector<QuestionTexts>& questions,
+                                      ImportMode mode) {
   RunState& run = editor.run;
   QuestionFiles& files = editor.files;
   QuestionSet& set = editor.set;
@@ -103,11 +142,23 @@ std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedS
   return std::nullopt;
 }
 
+std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedSet& seen,
+                                              const std::vector<QuestionTexts>& questions,
+                                              ImportMode mode, FileSystem& fs) {
+  EditorRun editor(name, fs);
+  // A set that did not exist before the import does not after a refusal:
+  // what its load created goes again (the set still held meanwhile).
+  const std::vector<std::string> missing = missingFiles(fs, editor.names);
+  std::optional<std::string> refused = writeFiles(editor, seen, questions, mode);
+  if (refused) removeCreatedFiles(fs, missing);
+  return refused;
+}
+
 // A save of the set cut short while its files took their names, finished as
 // the editor's load finishes it (that load's first step does): what follows
 // sees the set whole. A refusal, or nothing.
-std::optional<std::string> finishInterruptedSave(const SetName& name) {
-  EditorRun editor(name);
+std::optional<std::string> finishInterruptedSave(const SetName& name, FileSystem& fs) {
+  EditorRun editor(name, fs);
   try {
     editor.createTables();
     loadQuestionSet(editor.context);
@@ -126,11 +177,17 @@ std::optional<std::string> finishInterruptedSave(const SetName& name) {
 }  // namespace
 
 ImportOutcome importSet(const SetName& name, std::string_view input, Format format,
-                        Encoding encoding, ImportMode mode, bool dryRun) {
+                        Encoding encoding, ImportMode mode, bool dryRun, FileSystem& fs) {
   ImportOutcome out;
   ImportedTexts imported = importTexts(input, format, encoding);
   out.problems = std::move(imported.problems);
   out.imported = imported.questions.size();
+  // An input without a question (an empty file, a header alone, what a
+  // failed export leaves) is no set: it never empties one.
+  if (out.problems.empty() && imported.questions.empty()) {
+    out.refusals.push_back(tr("the input holds no question"));
+    return out;
+  }
 
   FamilyOnDisk disk = readFamily(name);
   // An input with problems writes nothing, and leaves such a save as it is.
@@ -141,7 +198,7 @@ ImportOutcome importSet(const SetName& name, std::string_view input, Format form
                                 "names; an import without --dry-run, or the editor, finishes it"));
       return out;
     }
-    if (auto refused = finishInterruptedSave(name)) {
+    if (auto refused = finishInterruptedSave(name, fs)) {
       out.refusals.push_back(std::move(*refused));
       return out;
     }
@@ -229,7 +286,7 @@ ImportOutcome importSet(const SetName& name, std::string_view input, Format form
   sortByPlace(out.problems);
   if (!out.problems.empty() || !out.refusals.empty() || dryRun) return out;
 
-  if (auto refused = writeThroughEditor(name, existing, out.questions, mode)) {
+  if (auto refused = writeThroughEditor(name, existing, out.questions, mode, fs)) {
     out.refusals.push_back(std::move(*refused));
     return out;
   }

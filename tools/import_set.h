@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/file_system.h"
 #include "tools/exchange.h"
 #include "tools/set_files.h"
 
@@ -37,8 +38,10 @@ struct ImportOutcome {
 // editor's load before anything is written; on any problem nothing is
 // written and no file created. Otherwise the set is loaded and saved as the
 // editor loads and saves it (its locks, its crash-safe replacement), unless
-// dryRun.
+// dryRun. A set that did not exist before an import that fails or is
+// refused does not exist after it. The files go through fs (a test's faults).
 ImportOutcome importSet(const SetName& name, std::string_view input, Format format,
-                        Encoding encoding, ImportMode mode, bool dryRun);
+                        Encoding encoding, ImportMode mode, bool dryRun,
+                        FileSystem& fs = realFileSystem());
 
 }  // namespace quorle::tools

@@ -32,6 +32,7 @@
 #include "store/dialogue_steps.h"
 #include "store/family.h"
 #include "store/question_file.h"
+#include "tests/store/faulty_file_system.h"
 
 namespace quorle::testing {
 
@@ -146,7 +147,9 @@ class DialogueTest : public ::testing::Test {
   ScriptWindow window;
   RunState run;
   Console console{window, run};
-  QuestionFiles files;
+  // The files' calls go through it, so that a test can make them fail.
+  quorle::test::FaultyFileSystem fileSystem;
+  QuestionFiles files{fileSystem};
   EditorDialogue dialogue{console, run, files};
 };
 

@@ -59,6 +59,30 @@ class StringSpaceInTheDialogue : public DialogueTest {
 
 std::string reportAt(int line) { return "QUORLE [" + std::to_string(line) + "行]:エラー[82]"; }
 
+// --- a typed text without room ---
+
+// A text typed whole that the string space has no room for fails the input
+// with 82; the text is still what the author typed, kept for the rescue
+// with the texts before it, and so are the confirmed texts when the marking
+// fails.
+TEST_F(StringSpaceInTheDialogue, ATypedTextWithoutRoomIsKeptForTheRescue) {
+  const std::string long3(200, 'c');
+  startWith();
+  window.type("1");
+  window.press("Y");
+  window.type("q");
+  window.type("a");
+  window.type("b");
+  leaveFreeAtNextWait(100);
+  window.type(long3);
+  window.press("x");
+  runDialogue();
+  expectStringSpaceFull(static_cast<std::uint16_t>(kSteps.entry.prompts + 3));  // choice 3
+  const std::optional<UnsavedQuestion> q = dialogue.unsavedQuestion();
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->texts, (std::array<std::string, kTableCount>{"q", "a", "b", long3, "", "", ""}));
+}
+
 // --- the marking of the choices ---
 
 struct MarkingCase {

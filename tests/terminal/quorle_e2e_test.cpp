@@ -374,6 +374,73 @@ TEST_P(Hangup, DuringAWaitEndsTheProgramWithTheFilesIntact) {
   }
 }
 
+// The texts typed when the terminal hangs up or SIGTERM comes, the one
+// being typed included, go into a rescue file beside the set; the standard
+// error names it once the terminal is restored, with the command that
+// brings the question back, and that command gives the set the question as
+// the editor's save would have written it.
+TEST_P(Hangup, WhileTypingKeepsTheTextsForImport) {
+  writeSet("quiz", {{"問", "①1", "②2", "③3", "④4", "⑤5", "1"}});
+  std::vector<std::string> before;
+  for (const FamilyFile& f : kFamily) before.push_back(file("quiz" + std::string(f.extension)));
+  start({}, "XDG_STATE_HOME=" + shellQuoted(dir_ + "/state"));
+  ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
+  session->type("quiz");
+  session->key("Enter");
+  answer(10, "何問目をエデットしますか? ", "2");
+  ASSERT_TRUE(waitForRow(2, "この問題をエデットしますか(Y/N)")) << screenText();
+  session->type("Y");
+  answer(0, "問題文? ", "なぞ\"なぞ\" ∵");
+  answer(1, "選択 1? ", "①一");  // typed with its own mark
+  answer(2, "     2? ", "\"二, 三\"");
+  ASSERT_TRUE(waitForRow(3, "     3? ")) << screenText();
+  session->type("さん");
+  ASSERT_TRUE(waitForRow(3, "     3? さん")) << screenText();
+  pid_t pid = session->pid();
+  ASSERT_GT(pid, 1);
+  ASSERT_EQ(::kill(pid, GetParam()), 0);
+  ASSERT_TRUE(session->waitForExit());
+  EXPECT_EQ(session->exitStatus(), 0);
+  for (const FamilyFile& f : kFamily)
+    EXPECT_EQ(file("quiz" + std::string(f.extension)), before[familyIndex(f)]) << f.extension;
+
+  std::vector<std::string> rescued;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    if (entry.path().filename().string().rfind("quiz.rescue-", 0) == 0)
+      rescued.push_back(entry.path().filename().string());
+  ASSERT_EQ(rescued.size(), 1u);
+  EXPECT_EQ(file(rescued[0]),
+            utf8ToCp932("number,question,choice1,choice2,choice3,choice4,choice5,answer\r\n"
+                        "2,\"なぞ\"\"なぞ\"\" ∵\",\"①①一\",\"二, 三\",\"さん\",,,\r\n"));
+  EXPECT_FALSE(fs::exists(dir_ + "/state"));  // beside the set, not in the state folder
+  const std::string path = dir_ + "/" + rescued[0];
+  // The terminal's lines as written, wrapped rows joined, the history too.
+  const std::string shown = session->tmux("capture-pane -p -J -S -");
+  EXPECT_NE(shown.find("quorle: the texts typed for question 2 are not saved; they are kept in " +
+                       path + "\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("quorle: the entry was cut short: choice 4, choice 5 and the answer are "
+                       "empty there\n"),
+            std::string::npos)
+      << shown;
+  const std::string command = "quorle import " + dir_ + "/quiz " + path + " --append --encoding cp932";
+  EXPECT_NE(shown.find("question after the set's last one: " + command + "\n"), std::string::npos)
+      << shown;
+
+  // The command as it was given, run in another folder.
+  ASSERT_EQ(std::system(("cd / && LC_ALL=C.UTF-8 " + shellQuoted(QUORLE_PROGRAM) +
+                         command.substr(std::string("quorle").size())).c_str()),
+            0);
+  EXPECT_EQ(file("quiz.Q"), utf8ToCp932("問\r\nなぞ\"なぞ\" ∵\r\n\x1A"));
+  EXPECT_EQ(file("quiz.S1"), utf8ToCp932("①1\r\n①①一\r\n\x1A"));
+  EXPECT_EQ(file("quiz.S2"), utf8ToCp932("②2\r\n②二, 三\r\n\x1A"));
+  EXPECT_EQ(file("quiz.S3"), utf8ToCp932("③3\r\n③さん\r\n\x1A"));
+  EXPECT_EQ(file("quiz.S4"), utf8ToCp932("④4\r\n④\r\n\x1A"));
+  EXPECT_EQ(file("quiz.A"), utf8ToCp932("1\r\n\r\n\x1A"));
+  EXPECT_EQ(file("quiz.NO"), " 2\r\n\x1A");
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, Hangup, testing::Values(SIGHUP, SIGTERM),
                          [](const testing::TestParamInfo<int>& info) {
                            return info.param == SIGHUP ? std::string("Sighup")

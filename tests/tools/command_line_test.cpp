@@ -112,6 +112,32 @@ TEST_F(Program, SaysWhichArgumentItDoesNotTake) {
   EXPECT_TRUE(familyFiles(dir.file("quiz")).empty());  // nothing made
 }
 
+// A name that ends in "/" names a folder, not a set: every tool that takes
+// a set's name refuses it, and nothing is made in the folder (an import
+// would have made its hidden .Q to .NO).
+TEST_F(Program, ANameWithoutABaseIsRefusedByEveryTool) {
+  std::filesystem::create_directory(dir.file("sub"));
+  test::writeBytes(dir.file("in.csv"), "q,a,b,c,d,e,1\n");
+  for (const std::string& name : {std::string("sub/"), dir.file("sub") + "/"}) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", name},
+        {"list", name},
+        {"export", name},
+        {"import", name, "in.csv"},
+        {"import", name, "in.csv", "--replace"},
+        {"check", "quiz", name},
+    };
+    for (const auto& args : commands) {
+      SCOPED_TRACE(args.front() + " " + name);
+      const test::ProgramRun r = run(args);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("the name " + name + " ends in \"/\""), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
+}
+
 // The tools are a program of their own beside quorle's files: a quorle
 // copied elsewhere alone says they are missing, and runs nothing else.
 TEST_F(Program, WithoutItsToolsBesideItSaysSo) {

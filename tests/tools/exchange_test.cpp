@@ -8,6 +8,8 @@
 
 #include "dialogue/texts.h"
 #include "tests/support/test_support.h"
+#include "runtime/encoding.h"
+#include "runtime/iconv.h"
 #include "tools/exchange.h"
 #include "tools/text.h"
 
@@ -149,6 +151,49 @@ TEST(ImportedTexts, TheEncodingDecidesHowTheBytesAreRead) {
   ASSERT_EQ(bad.problems.size(), 1u);
   EXPECT_EQ(bad.problems[0].line, 2u);
   EXPECT_EQ(bad.problems[0].column, 2u);
+}
+
+// Every double-byte code of a CP932 input comes back as itself, those of
+// the characters CP932 gives two or three codes included (NEC's row 13, the
+// NEC-selected IBM and the IBM extensions): ∵ as 81E6, 879A or FA5B.
+TEST(ImportedTexts, FromCp932KeepEveryCodeAsItWas) {
+  Iconv toUtf8("UTF-8", "CP932");
+  std::vector<std::string> codes;
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!isLeadByte(static_cast<unsigned char>(lead)) ||
+          !isTrailByte(static_cast<unsigned char>(trail)))
+        continue;
+      const std::string code = {static_cast<char>(lead), static_cast<char>(trail)};
+      std::string ignored;
+      if (toUtf8.convert(code, ignored).stop == Iconv::Stop::End) codes.push_back(code);
+    }
+  }
+  ASSERT_GT(codes.size(), 7000u);
+  // 100 characters to a text, in a question text, a choice and an answer.
+  std::string csv;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < codes.size(); i += 100) {
+    std::string text;
+    for (std::size_t j = i; j < std::min(codes.size(), i + 100); ++j) text += codes[j];
+    csv += "\"" + text + "\",a,\"" + text + "\",c,d,e,\"" + text + "\"\r\n";
+    texts.push_back(std::move(text));
+  }
+  const ImportedTexts got = importTexts(csv, Format::Csv, Encoding::Cp932);
+  ASSERT_TRUE(got.problems.empty()) << got.problems.front().message;
+  ASSERT_EQ(got.questions.size(), texts.size());
+  for (std::size_t n = 0; n < texts.size(); ++n) {
+    EXPECT_EQ(got.questions[n][0], texts[n]) << "question " << n + 1;
+    EXPECT_EQ(got.questions[n][2], sj("②") + texts[n]);
+    EXPECT_EQ(got.questions[n][6], texts[n]);
+  }
+
+  // A problem after such a code is told at its own column.
+  const ImportedTexts tab =
+      importTexts("\x87\x9A\xED\x40x\ty,a,b,c,d,e,1\n", Format::Csv, Encoding::Cp932);
+  ASSERT_EQ(tab.problems.size(), 1u);
+  EXPECT_EQ(tab.problems[0].line, 1u);
+  EXPECT_EQ(tab.problems[0].column, 4u);
 }
 
 // --- Export ---

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/store/faulty_file_system.h"
 #include "tests/tools/tools_test_util.h"
 #include "tools/exchange.h"
 #include "tools/import_set.h"
@@ -115,6 +116,35 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.encoding == Encoding::Cp932 ? "Cp932" : "Utf8") +
              (info.param.byteOrderMark ? "Bom" : "");
     });
+
+// CP932 gives some characters two or three codes (NEC's row 13, the
+// NEC-selected IBM and the IBM extensions); a document in CP932 gives each
+// text back with its own codes.
+TEST(RoundTripLimits, ADocumentInCp932KeepsEachCharactersOwnCode) {
+  // ∵ as 81E6, 879A and FA5B; 纊 as ED40 and FA5C; ￢ as 81CA, EEF9, FA54;
+  // Ⅰ as 8754 and FA4A.
+  const std::string codes = "\x81\xE6\x87\x9A\xFA\x5B\xED\x40\xFA\x5C\x81\xCA\xEE\xF9\xFA\x54\x87\x54\xFA\x4A";
+  QuestionTexts q = typed("", {"", "b", "c", "d", "e"}, "1");
+  q[0] = codes;
+  q[1] = sj("①") + codes;
+  for (Format format : {Format::Csv, Format::Tsv, Format::Aiken, Format::Gift}) {
+    SCOPED_TRACE(std::string(formatName(format)));
+    TempDir dir;
+    const std::string base = dir.file("quiz");
+    writeSaved(base, {q});
+    const auto before = familyFiles(base);
+    ExportSettings settings;
+    settings.format = format;
+    settings.encoding = Encoding::Cp932;
+    const ExportResult exported = exportQuestions({q}, settings);
+    ASSERT_TRUE(exported.problems.empty()) << exported.problems.front();
+    EXPECT_NE(exported.document.find(codes), std::string::npos);
+    const ImportOutcome imported = importSet(nameOf(base), exported.document, format,
+                                             Encoding::Cp932, ImportMode::Replace, false);
+    ASSERT_TRUE(imported.written);
+    EXPECT_EQ(familyFiles(base), before);
+  }
+}
 
 TEST(RoundTripLimits, AikenAndGiftGiveAFullWidthAnswerBackHalfWidth) {
   TempDir dir;
@@ -319,6 +349,101 @@ TEST(ImportDryRun, TellsWhatTheSetWouldHold) {
   EXPECT_TRUE(got.problems.empty() && got.refusals.empty());
   EXPECT_EQ(got.imported, 2u);
   EXPECT_EQ(got.questions.size(), 5u);
+}
+
+
+// --- An input that holds no question ---
+
+struct Nothing {
+  const char* name;
+  Format format;
+  std::string input;
+};
+
+class ImportOfNothing : public ::testing::TestWithParam<Nothing> {};
+
+// An empty file, a header alone (what a failed export redirected into a
+// file leaves): no set is made of it, none emptied, in any mode.
+TEST_P(ImportOfNothing, IsRefusedAndWritesNothing) {
+  const Nothing& c = GetParam();
+  TempDir dir;
+  const std::string base = dir.file("quiz");
+  for (bool exists : {false, true}) {
+    for (ImportMode mode : {ImportMode::New, ImportMode::Replace, ImportMode::Append}) {
+      SCOPED_TRACE(std::string(exists ? "a set of one question, " : "no set, ") +
+                   std::to_string(static_cast<int>(mode)));
+      if (exists) writeSaved(base, {typed("Q1", {"a", "b", "c", "d", "e"}, "1")});
+      const auto before = snapshot(dir.path());
+      const ImportOutcome got =
+          importSet(nameOf(base), c.input, c.format, Encoding::Utf8, mode, false);
+      EXPECT_FALSE(got.written);
+      EXPECT_TRUE(got.problems.empty());
+      ASSERT_EQ(got.refusals.size(), 1u);
+      EXPECT_EQ(got.refusals[0], "the input holds no question");
+      EXPECT_EQ(snapshot(dir.path()), before);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ImportOfNothing,
+    ::testing::Values(
+        Nothing{"EmptyCsv", Format::Csv, ""},
+        Nothing{"CsvHeader", Format::Csv,
+                "number,question,choice1,choice2,choice3,choice4,choice5,answer\r\n"},
+        Nothing{"CsvBlankRows", Format::Csv, "\r\n\r\n"},
+        Nothing{"EmptyTsv", Format::Tsv, ""},
+        Nothing{"TsvHeader", Format::Tsv,
+                "number\tquestion\tchoice1\tchoice2\tchoice3\tchoice4\tchoice5\tanswer\n"},
+        Nothing{"EmptyAiken", Format::Aiken, ""},
+        Nothing{"EmptyGift", Format::Gift, ""},
+        Nothing{"GiftCommentsOnly", Format::Gift, "// nothing here\n\n"},
+        Nothing{"JsonNoQuestions", Format::Json, "{\"questions\": []}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A set that did not exist does not after a failed import ---
+
+// The save of a new set failing (a disk full from the start, or at the
+// save's first line, or names that cannot be given) takes away the files
+// the editor's load made for it. A file of the set's that was there before
+// (here the ".A", as the load would make it) stays.
+TEST(ImportIntoANewSet, ThatFailsLeavesNoFileItMade) {
+  struct Case {
+    const char* name;
+    // Given the number of end markers the load writes first.
+    std::function<void(quorle::test::FaultyFileSystem&, int)> fault;
+  };
+  using quorle::test::Op;
+  const std::vector<Case> cases = {
+      {"full disk", [](auto& fs, int) { fs.failAll(Op::Pwrite, ENOSPC); }},
+      // The load's end markers are written; the save's first line is not.
+      {"the save's first line",
+       [](auto& fs, int markers) { fs.failNth(Op::Pwrite, markers + 1, ENOSPC); }},
+      {"no name given",
+       [](auto& fs, int) {
+         fs.failAll(Op::Exchange, EIO);
+         fs.failAll(Op::Rename, EIO);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (bool ownAnswerFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ownAnswerFile ? ", an .A there before" : ""));
+      TempDir dir;
+      const std::string base = dir.file("quiz");
+      if (ownAnswerFile) test::writeBytes(base + ".A", "\x1A");
+      quorle::test::FaultyFileSystem fs;
+      fs.skipFlushes();
+      c.fault(fs, ownAnswerFile ? 7 : 8);
+      const ImportOutcome got = importSet(nameOf(base), "q,a,b,c,d,e,1\n", Format::Csv,
+                                          Encoding::Utf8, ImportMode::New, false, fs);
+      EXPECT_FALSE(got.written);
+      ASSERT_EQ(got.refusals.size(), 1u);
+      EXPECT_NE(got.refusals[0].find("the save failed"), std::string::npos) << got.refusals[0];
+      std::map<std::string, std::string> left;
+      if (ownAnswerFile) left["quiz.A"] = "\x1A";
+      EXPECT_EQ(snapshot(dir.path()), left);
+    }
+  }
 }
 
 }  // namespace
