@@ -155,6 +155,7 @@ int runEditor(const std::string& name) {
   run.setEventPump(&console);
   run.setConsole(&console);
   run.setFileCloser(&files);
+  files.setLongReadCheck(&run);
   run.setMessages(&messages);
   run.setFallback(&fallback);
   run.setCaption(name + ".EXE");

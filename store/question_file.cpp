@@ -113,6 +113,10 @@ struct QuestionFiles::State {
   // the one written is at the front of `written`).
   std::string line;
   std::string written;
+  // Who hears the break key and the window's events during a long read,
+  // and how many bytes have been read since it last did.
+  RunState* longReadCheck = nullptr;
+  std::size_t readSinceCheck = 0;
 
   OpenFile* find(int number) {
     if (number < 1 || number > kHighestFileNumber) raiseError(kErrorBadFileNumber);
@@ -295,6 +299,11 @@ bool QuestionFiles::State::nextByte(OpenFile& file, char& byte) {
     file.chunkStart = file.position;
     file.chunkLength = static_cast<std::size_t>(n);
     if (n == 0) return false;
+    readSinceCheck += file.chunkLength;
+    if (readSinceCheck >= kBytesBetweenReadChecks) {
+      readSinceCheck = 0;
+      if (longReadCheck != nullptr) longReadCheck->checkDuringLongWork();
+    }
   }
   byte = file.chunk[static_cast<std::size_t>(file.position - file.chunkStart)];
   return true;
@@ -424,13 +433,22 @@ const std::string& QuestionFiles::State::readLineBytes(OpenFile& file) {
       if (nextByte(file, after) && after == '\n') ++file.position;
       break;
     }
-    if (byte == '\0') continue;
+    if (byte == '\0') {
+      // The 00 bytes after it in this chunk go the same way at once.
+      const char* zero = file.chunk.get() + (file.position - file.chunkStart);
+      const char* zeros = zero;
+      while (zeros < chunkEnd && *zeros == '\0') ++zeros;
+      file.position += static_cast<std::int64_t>(zeros - zero);
+      continue;
+    }
     if (byte == kEndMarker && file.position == file.size) break;
     if (line.size() == kLongestLine) raiseError(kErrorStringTooLong, file.typed);
     line.push_back(byte);
   }
   return line;
 }
+
+void QuestionFiles::setLongReadCheck(RunState* run) { state_->longReadCheck = run; }
 
 StringValue QuestionFiles::readLine(int number) {
   return withMemory({}, [&] {

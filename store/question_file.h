@@ -29,6 +29,11 @@ class FileSystem;  // store/file_system.h: the seam tests use for faults
 // whatever the size of a chunk, and fewer, larger reads are quicker.
 inline constexpr std::size_t kReadChunkBytes = 65536;
 
+// A read that goes on this long (a line of millions of 00 bytes, which the
+// reading passes over) lets the run hear the break key and the window's
+// events every so many bytes, as a wait does.
+inline constexpr std::size_t kBytesBetweenReadChecks = 4 * 1024 * 1024;
+
 class QuestionFiles : public FileCloser {
  public:
   // Uses the real file system.
@@ -52,6 +57,8 @@ class QuestionFiles : public FileCloser {
   void openAppend(std::string_view name, int number);
   void openRead(std::string_view name, int number);
   void writeLine(int number, std::string_view text);
+  // The run whose checkDuringLongWork a long read calls (none: no check).
+  void setLongReadCheck(RunState* run);
   StringValue readLine(int number);
   // readLine with the line stored in the target at once: charged and
   // failing as the line's value assigned to it (assignNewText), the line's
