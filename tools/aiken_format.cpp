@@ -64,6 +64,7 @@ ReadResult readAiken(std::string_view input) {
   ReadResult out;
   const std::vector<TextLine> lines = splitLines(input);
   std::size_t i = 0;
+  std::size_t questions = 0;
   while (i < lines.size()) {
     if (isBlankLine(input, lines[i])) {
       ++i;
@@ -140,8 +141,10 @@ ReadResult readAiken(std::string_view input) {
         }
       }
     }
+    const std::size_t begin = record.begin;
     if (whole) out.records.push_back(std::move(record));
     i = end;
+    if (questionEnds(out, ++questions, begin)) break;
   }
   return out;
 }

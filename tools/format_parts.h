@@ -36,6 +36,25 @@ struct TableRow {
   std::size_t begin = 0;
 };
 void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out);
+// The row is the header (with or without the number column).
+bool isHeaderRow(const TableRow& row);
+// The rows so far hold a question past the most a set holds (the first row
+// may be the header): a reader of rows stops collecting there.
+bool pastTheMostQuestions(const std::vector<TableRow>& rows);
+// After rowsToRecords of rows collected up to pastTheMostQuestions: the
+// stop told (questionEnds).
+void rowsStopped(const std::vector<TableRow>& rows, ReadResult& out);
+
+// A question of the input has ended (read as a record or not), the
+// count-th, begun at `begin`: true when reading stops after it, past the
+// most questions a set holds (ReadResult::stopped). When the questions so
+// far were not all read as records, says so as a problem there (else the
+// import tells that the set would hold too many).
+bool questionEnds(ReadResult& out, std::size_t count, std::size_t begin);
+
+// The problems told have reached kMostProblems: true once reading is to
+// stop, the last problem then saying so.
+bool tooManyProblems(ReadResult& out, std::size_t at);
 
 // One line of a text: [begin, end) without its line end; next is where the
 // line after it starts.

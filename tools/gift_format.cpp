@@ -54,11 +54,14 @@ class GiftReader {
   GiftReader(std::string_view input, ReadResult& out) : in_(input), out_(out) {}
 
   void read() {
+    std::size_t questions = 0;
     while (skipBetweenQuestions()) {
+      const std::size_t begin = at_;
       if (!question()) {
         // On after the question's closing brace, or at the next blank line.
         skipToRecovery();
       }
+      if (questionEnds(out_, ++questions, begin)) break;
     }
   }
 

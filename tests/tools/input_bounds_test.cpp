@@ -1,0 +1,123 @@
+// Inputs without bounds: an import of an input far longer than any set's
+// document, in every format, read from a pipe and from a file, under an
+// address-space limit the input's size would break; what it says, and that
+// nothing is written.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/tools/program_run.h"
+#include "tests/tools/tools_test_util.h"
+
+#ifndef QUORLE_PROGRAM
+#error "QUORLE_PROGRAM: the program under test"
+#endif
+
+namespace quorle::tools {
+namespace {
+
+using test::familyFiles;
+using test::runProgram;
+using test::TempDir;
+
+constexpr const char* kPrlimit = "/usr/bin/prlimit";
+// Room for the program and a set's worth of input, far less than the
+// inputs below.
+constexpr std::size_t kAddressSpace = std::size_t{48} << 20;
+constexpr std::size_t kInputBytes = std::size_t{64} << 20;
+
+struct Format {
+  const char* name;
+  std::string head;                               // before the first question
+  std::function<std::string(std::size_t)> question;  // the n-th, from 1
+  std::size_t linesBefore301;                     // the line the 301st begins on, less one
+};
+
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
+
+std::string many(const Format& f, std::size_t bytes) {
+  std::string out = f.head;
+  for (std::size_t n = 1; out.size() < bytes; ++n) out += f.question(n);
+  return out;
+}
+
+const std::vector<Format>& formats() {
+  static const std::vector<Format> all = {
+      {"csv", "number,question,choice1,choice2,choice3,choice4,choice5,answer\r\n",
+       [](std::size_t n) { return std::to_string(n) + ",q" + std::to_string(n) + ",a,b,c,d,e,1\r\n"; },
+       301},
+      {"tsv", "", [](std::size_t n) { return "q" + std::to_string(n) + "\ta\tb\tc\td\te\t2\n"; }, 300},
+      // An array that never closes.
+      {"json", "{\"questions\": [\n",
+       [](std::size_t n) {
+         return "{\"question\": \"q" + std::to_string(n) +
+                "\", \"choices\": [\"a\", \"b\", \"c\", \"d\", \"e\"], \"answer\": \"3\"},\n";
+       },
+       301},
+      {"aiken", "",
+       [](std::size_t n) {
+         return "q" + std::to_string(n) + "\nA. a\nB. b\nC. c\nD. d\nE. e\nANSWER: D\n\n";
+       },
+       300 * 8},
+      {"gift", "",
+       [](std::size_t n) { return "q" + std::to_string(n) + " {=a ~b ~c ~d ~e}\n\n"; }, 300 * 2},
+  };
+  return all;
+}
+
+class ALongInput : public ::testing::TestWithParam<Format> {
+ protected:
+  void SetUp() override {
+    if (::access(kPrlimit, X_OK) != 0) GTEST_SKIP() << "no prlimit";
+    // The program stops reading long before the input ends.
+    ::signal(SIGPIPE, SIG_IGN);
+  }
+  // quorle import quiz FILE under the limit, the bytes on its standard input.
+  test::ProgramRun import(const std::string& file, const std::string& standardInput) {
+    return runProgram(kPrlimit,
+                      {"--as=" + std::to_string(kAddressSpace), QUORLE_PROGRAM, "import", "quiz",
+                       file, "--format", GetParam().name},
+                      dir.path(), {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"}, standardInput);
+  }
+  TempDir dir;
+};
+
+// Questions without end: reading stops at the 301st, which is told where
+// it begins, as of a short input of 301 questions.
+TEST_P(ALongInput, OfQuestionsStopsAtThe301st) {
+  const std::string input = many(GetParam(), kInputBytes);
+  const std::string said = "error: question 301: a set holds at most 300 questions\n";
+  const std::string line = std::to_string(GetParam().linesBefore301 + 1);
+  const test::ProgramRun piped = import("-", input);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "(standard input):" + line + ": " + said + "quorle: nothing was written\n");
+
+  // The same from a file (a prefix of it: a few MiB are past any set).
+  test::writeBytes(dir.file("in.txt"), input.substr(0, std::size_t{4} << 20));
+  const test::ProgramRun read = import("in.txt", "");
+  EXPECT_EQ(read.status, 1);
+  EXPECT_EQ(read.err, "in.txt:" + line + ": " + said + "quorle: nothing was written\n");
+  EXPECT_TRUE(familyFiles(dir.file("quiz")).empty());
+}
+
+// Bytes without a question: refused by their length.
+TEST_P(ALongInput, WithoutQuestionsIsRefusedByItsLength) {
+  const std::string input(kInputBytes, 'x');
+  const test::ProgramRun r = import("-", input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "quorle: cannot read (standard input): it is longer than 1,048,576 bytes, more than the "
+            "document of any set; nothing was written\n");
+  EXPECT_TRUE(familyFiles(dir.file("quiz")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ALongInput, ::testing::ValuesIn(formats()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quorle::tools
