@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -114,6 +116,40 @@ TEST_P(ALongInput, WithoutQuestionsIsRefusedByItsLength) {
             "quorle: cannot read (standard input): it is longer than 1,048,576 bytes, more than the "
             "document of any set; nothing was written\n");
   EXPECT_TRUE(familyFiles(dir.file("quiz")).empty());
+}
+
+// An import still reading an input that has not ended (a pipe whose writer
+// goes on) ends at the break key's signal and at SIGTERM, as any program
+// does, and leaves nothing behind.
+TEST(ASignal, EndsAnImportThatIsStillReading) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(in[0], 0);
+      ::close(in[0]);
+      ::close(in[1]);
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      char* const env[] = {const_cast<char*>("LC_ALL=C.UTF-8"), nullptr};
+      ::execle(QUORLE_PROGRAM, QUORLE_PROGRAM, "import", "quiz", "-", static_cast<char*>(nullptr),
+               env);
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    const std::string rows = many(formats()[0], 64 << 10);
+    ASSERT_EQ(::write(in[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    ::usleep(200 * 1000);
+    ASSERT_EQ(::kill(child, sig), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(in[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(familyFiles(dir.file("quiz")).empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ALongInput, ::testing::ValuesIn(formats()),
