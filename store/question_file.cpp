@@ -473,13 +473,34 @@ std::string QuestionFiles::readRemainingBytes(int number) {
     State& s = *state_;
     OpenFile& file = s.require(number);
     if (file.append) raiseError(kErrorBadFileMode, file.typed);
-    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(0, file.size - file.position)), '\0');
-    // Fewer where the file is shorter than it was when it was opened.
-    const ssize_t got = readAllAt(s.fs, file.fd, bytes.data(), bytes.size(),
-                                  static_cast<off_t>(file.position));
-    if (got < 0) raiseError(kErrorDeviceIo, file.typed);
-    bytes.resize(static_cast<std::size_t>(got));
-    file.position += got;
+    // In chunks, a run of 00 bytes kept to its first kLongestZeroRun bytes.
+    std::string bytes;
+    std::string chunk(kReadChunkBytes, '\0');
+    std::size_t zeros = 0;  // the 00 bytes the run so far has
+    while (file.position < file.size) {
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), file.size - file.position));
+      const ssize_t got = readAllAt(s.fs, file.fd, chunk.data(), want,
+                                    static_cast<off_t>(file.position));
+      if (got < 0) raiseError(kErrorDeviceIo, file.typed);
+      // Fewer where the file is shorter than it was when it was opened.
+      if (got == 0) break;
+      file.position += got;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(got);) {
+        if (chunk[i] != '\0') {
+          const std::size_t from = i;
+          while (i < static_cast<std::size_t>(got) && chunk[i] != '\0') ++i;
+          bytes.append(chunk, from, i - from);
+          zeros = 0;
+          continue;
+        }
+        const std::size_t from = i;
+        while (i < static_cast<std::size_t>(got) && chunk[i] == '\0') ++i;
+        const std::size_t kept = std::min(i - from, kLongestZeroRun - std::min(zeros, kLongestZeroRun));
+        bytes.append(kept, '\0');
+        zeros += i - from;
+      }
+    }
     return bytes;
   });
 }

@@ -33,6 +33,7 @@ inline constexpr std::size_t kReadChunkBytes = 65536;
 // reading passes over) lets the run hear the break key and the window's
 // events every so many bytes, as a wait does.
 inline constexpr std::size_t kBytesBetweenReadChecks = 4 * 1024 * 1024;
+inline constexpr std::size_t kLongestZeroRun = 65536;
 
 class QuestionFiles : public FileCloser {
  public:
@@ -66,7 +67,9 @@ class QuestionFiles : public FileCloser {
   void readLineInto(int number, StringValue& target);
   // The bytes of a file open for reading, as they are, from its reading
   // position to its end (the position moves there): a tool's look at the
-  // file under the same open and lock as a load's.
+  // file under the same open and lock as a load's. A run of 00 bytes, which
+  // the reading passes over, is kept to its first kLongestZeroRun bytes: the
+  // lines read are the same, and a file of gigabytes of them costs no more.
   std::string readRemainingBytes(int number);
   bool isAtEnd(int number);
   void closeAll();

@@ -490,6 +490,36 @@ TEST_F(QuestionFileTest, ALongReadHearsTheRun) {
   EXPECT_EQ(readAll(path), (std::vector<std::string>{"ABC", "D"}));
 }
 
+// A tool's look at the bytes keeps a run of 00 bytes to its first 64 KiB,
+// across the chunks it reads in; everything else as it is.
+TEST_F(QuestionFileTest, RemainingBytesKeepALongRunOfZerosShort) {
+  const std::string z(1, '\0');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string kept;
+  };
+  const std::string longRun(3 * kLongestZeroRun + 5, '\0');
+  const std::string kept(kLongestZeroRun, '\0');
+  const std::vector<Case> cases = {
+      {"short runs", "A" + z + z + "B\r\n" + z + "\x1A", "A" + z + z + "B\r\n" + z + "\x1A"},
+      {"a long run across chunks", "A" + longRun + "B\r\n\x1A", "A" + kept + "B\r\n\x1A"},
+      {"two long runs", longRun + "A" + longRun, kept + "A" + kept},
+      {"a run just the longest kept", std::string(kLongestZeroRun, '\0') + "A",
+       std::string(kLongestZeroRun, '\0') + "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("r.Q");
+    writeBytes(path, c.bytes);
+    QuestionFiles files;
+    files.openRead(path, 1);
+    EXPECT_EQ(files.readRemainingBytes(1), c.kept);
+    EXPECT_TRUE(files.readRemainingBytes(1).empty());
+    files.closeAll();
+  }
+}
+
 TEST_F(QuestionFileTest, PermissionsAndSpecialFiles) {
   ::chmod(dir.path().c_str(), 0777);
   const std::string readOnly = dir.file("ro.Q");

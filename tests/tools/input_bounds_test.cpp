@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -116,6 +117,34 @@ TEST_P(ALongInput, WithoutQuestionsIsRefusedByItsLength) {
             "quorle: cannot read (standard input): it is longer than 1,048,576 bytes, more than the "
             "document of any set; nothing was written\n");
   EXPECT_TRUE(familyFiles(dir.file("quiz")).empty());
+}
+
+// A set whose question file begins with a line of hundreds of MiB of 00
+// bytes (a sparse file), which the editor's load passes over: the tools
+// read it as the editor does, in no more memory than the set needs.
+TEST(ALineOfZeros, IsReadByTheToolsWithinTheSetsMemory) {
+  if (::access(kPrlimit, X_OK) != 0) GTEST_SKIP() << "no prlimit";
+  TempDir dir;
+  test::writeSaved(dir.file("quiz"), {test::typed("q", {"a", "b", "c", "d", "e"}, "1")});
+  const std::string q = dir.file("quiz.Q");
+  ASSERT_EQ(::truncate(q.c_str(), 0), 0);
+  ASSERT_EQ(::truncate(q.c_str(), off_t{256} << 20), 0);
+  {
+    std::FILE* f = std::fopen(q.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("q\r\n\x1A", f);
+    std::fclose(f);
+  }
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--as=" + std::to_string(kAddressSpace), QUORLE_PROGRAM});
+    return runProgram(kPrlimit, args, dir.path(), {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+  };
+  const test::ProgramRun check = run({"check", "quiz"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.out, "quiz.Q:1: warning: control byte \\x00 at byte 1 (the editor leaves it out)\n");
+  const test::ProgramRun list = run({"list", "--brief", "quiz"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "1  q  [1]\n");
 }
 
 // An import still reading an input that has not ended (a pipe whose writer
