@@ -64,12 +64,13 @@ ReadResult readAiken(std::string_view input) {
   ReadResult out;
   const std::vector<TextLine> lines = splitLines(input);
   std::size_t i = 0;
-  std::size_t questions = 0;
+  QuestionCount questions;
   while (i < lines.size()) {
     if (isBlankLine(input, lines[i])) {
       ++i;
       continue;
     }
+    if (questions.stopsAt(out, lines[i].begin)) break;
     // One block: up to the next blank line.
     std::size_t end = i;
     while (end < lines.size() && !isBlankLine(input, lines[end])) ++end;
@@ -141,10 +142,8 @@ ReadResult readAiken(std::string_view input) {
         }
       }
     }
-    const std::size_t begin = record.begin;
     if (whole) out.records.push_back(std::move(record));
     i = end;
-    if (questionEnds(out, ++questions, begin)) break;
   }
   return out;
 }

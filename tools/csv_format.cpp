@@ -164,8 +164,7 @@ ReadResult readCsv(std::string_view input) {
   }
   csv_free(&parser);
   if (failed) return out;
-  rowsToRecords(s.rows, out);
-  rowsStopped(s.rows, out);
+  rowsToRecordsStopping(s.rows, out);
   return out;
 }
 
@@ -188,8 +187,7 @@ ReadResult readTsv(std::string_view input) {
     rows.push_back(std::move(row));
     if (pastTheMostQuestions(rows)) break;
   }
-  rowsToRecords(rows, out);
-  rowsStopped(rows, out);
+  rowsToRecordsStopping(rows, out);
   return out;
 }
 

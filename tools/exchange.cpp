@@ -268,7 +268,7 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
     out.questions.push_back(std::move(texts));
     out.lines.push_back(map.lineOf(record.begin));
   }
-  // Reading stopped after the input's 301st question: the import tells so
+  // Reading stopped past the input's 301st question: the import tells so
   // of a set that would hold it, but the questions go when there are
   // problems.
   if (read.stopped && !out.problems.empty() && read.records.size() > kMostQuestionsOfASet &&

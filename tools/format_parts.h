@@ -38,19 +38,24 @@ struct TableRow {
 void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out);
 // The row is the header (with or without the number column).
 bool isHeaderRow(const TableRow& row);
-// The rows so far hold a question past the most a set holds (the first row
-// may be the header): a reader of rows stops collecting there.
+// The rows so far hold a 302nd question (the first row may be the header):
+// a reader of rows stops collecting there.
 bool pastTheMostQuestions(const std::vector<TableRow>& rows);
-// After rowsToRecords of rows collected up to pastTheMostQuestions: the
-// stop told (questionEnds).
-void rowsStopped(const std::vector<TableRow>& rows, ReadResult& out);
+// rowsToRecords, of rows collected up to pastTheMostQuestions: the 302nd
+// question's row left out, the stop told (QuestionCount).
+void rowsToRecordsStopping(std::vector<TableRow>& rows, ReadResult& out);
 
-// A question of the input has ended (read as a record or not), the
-// count-th, begun at `begin`: true when reading stops after it, past the
-// most questions a set holds (ReadResult::stopped). When the questions so
-// far were not all read as records, says so as a problem there (else the
-// import tells that the set would hold too many).
-bool questionEnds(ReadResult& out, std::size_t count, std::size_t begin);
+// Reading stops before the input's 302nd question: with a 301st the input
+// is no set, and what follows changes nothing. A reader counts the
+// questions as they begin (read as records or not), with where the 301st
+// began: true when reading stops before the count-th (ReadResult::stopped).
+// Unless the 301 were all read as records (the import then tells that the
+// set would hold too many), says so as a problem at the 301st.
+struct QuestionCount {
+  std::size_t count = 0;
+  std::size_t at301 = 0;
+  bool stopsAt(ReadResult& out, std::size_t begin);
+};
 
 // The problems told have reached kMostProblems: true once reading is to
 // stop, the last problem then saying so.

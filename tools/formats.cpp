@@ -167,13 +167,15 @@ std::size_t inputOffset(std::string_view input, const TextSpan& span, std::size_
 
 namespace formats {
 
-bool questionEnds(ReadResult& out, std::size_t count, std::size_t begin) {
-  if (count <= kMostQuestionsOfASet) return false;
+bool QuestionCount::stopsAt(ReadResult& out, std::size_t begin) {
+  ++count;
+  if (count == kMostQuestionsOfASet + 1) at301 = begin;
+  if (count <= kMostQuestionsOfASet + 1) return false;
   out.stopped = true;
   if (out.records.size() <= kMostQuestionsOfASet)
-    out.problems.push_back({begin, false,
+    out.problems.push_back({at301, false,
                             fill(tr("question {1}: a set holds at most 300 questions"),
-                                 {std::to_string(count)})});
+                                 {std::to_string(kMostQuestionsOfASet + 1)})});
   return true;
 }
 
@@ -225,13 +227,21 @@ bool isHeaderRow(const TableRow& row) {
 }
 
 bool pastTheMostQuestions(const std::vector<TableRow>& rows) {
-  return rows.size() > kMostQuestionsOfASet &&
-         rows.size() - (isHeaderRow(rows[0]) ? 1 : 0) > kMostQuestionsOfASet;
+  return rows.size() > kMostQuestionsOfASet + 1 &&
+         rows.size() - (isHeaderRow(rows[0]) ? 1 : 0) > kMostQuestionsOfASet + 1;
 }
 
-void rowsStopped(const std::vector<TableRow>& rows, ReadResult& out) {
-  if (!pastTheMostQuestions(rows)) return;
-  questionEnds(out, kMostQuestionsOfASet + 1, rows.back().begin);
+void rowsToRecordsStopping(std::vector<TableRow>& rows, ReadResult& out) {
+  if (!pastTheMostQuestions(rows)) {
+    rowsToRecords(rows, out);
+    return;
+  }
+  const std::size_t at302 = rows.back().begin;
+  rows.pop_back();
+  const std::size_t at301 = rows.back().begin;
+  rowsToRecords(rows, out);
+  QuestionCount count{kMostQuestionsOfASet + 1, at301};
+  count.stopsAt(out, at302);
 }
 
 void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out) {

@@ -91,9 +91,9 @@ struct InputProblem {
 struct ReadResult {
   std::vector<Record> records;
   std::vector<InputProblem> problems;
-  // Reading stopped after the input's 301st question, one past the most a
-  // set holds: nothing after it can make the input a set, and what a
-  // reader keeps stays within what a set can be.
+  // Reading stopped before the input's 302nd question: with a 301st, one
+  // past the most a set holds, nothing after it can make the input a set,
+  // and what a reader keeps stays within what a set can be.
   bool stopped = false;
 };
 

@@ -54,14 +54,13 @@ class GiftReader {
   GiftReader(std::string_view input, ReadResult& out) : in_(input), out_(out) {}
 
   void read() {
-    std::size_t questions = 0;
+    QuestionCount questions;
     while (skipBetweenQuestions()) {
-      const std::size_t begin = at_;
+      if (questions.stopsAt(out_, at_)) break;
       if (!question()) {
         // On after the question's closing brace, or at the next blank line.
         skipToRecovery();
       }
-      if (questionEnds(out_, ++questions, begin)) break;
     }
   }
 

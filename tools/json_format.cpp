@@ -105,6 +105,7 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
         place_ = Place::Root;
         return true;
       case Place::Questions:
+        if (questions_.stopsAt(out_, at)) return false;
         place_ = Place::Question;
         record_ = Record();
         record_.begin = at;
@@ -155,10 +156,9 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
         out_.problems.push_back(
             {record_.begin, false, fill(tr("a question without \"{1}\""), {names[i]})});
       }
-      const std::size_t begin = record_.begin;
       if (whole) out_.records.push_back(std::move(record_));
       place_ = Place::Questions;
-      return !questionEnds(out_, ++questions_, begin);
+      return true;
     }
     if (place_ == Place::Root) {
       if (!seenQuestions_)
@@ -310,7 +310,7 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
   std::size_t choices_ = 0;
   std::size_t choicesAt_ = 0;
   bool seenQuestions_ = false;
-  std::size_t questions_ = 0;  // question objects ended
+  QuestionCount questions_;  // the question objects begun
   bool skipNext_ = false;
   std::size_t depth_ = 0;
 };

@@ -152,10 +152,11 @@ TEST(ImportedTexts, TheEncodingDecidesHowTheBytesAreRead) {
   EXPECT_EQ(bad.problems[0].column, 2u);
 }
 
-// Reading stops after the input's 301st question, even where the questions
-// before it were not all well-formed: that is told at the 301st, and what
-// came after it (here another mistake) is not read.
-TEST(ImportedTexts, ReadingStopsAfterThe301stQuestion) {
+// Reading stops before the input's 302nd question, even where the
+// questions before it were not all well-formed: that is told at the 301st,
+// and what came after it (here another mistake) is not read. A 301st that
+// ends the input is no more than its own problem.
+TEST(ImportedTexts, ReadingStopsBeforeThe302ndQuestion) {
   struct Case {
     Format format;
     std::string head;
@@ -188,6 +189,14 @@ TEST(ImportedTexts, ReadingStopsAfterThe301stQuestion) {
     EXPECT_EQ(got.problems[0].line, before + 4 * c.linesEach + 1 + (c.format == Format::Aiken ? 5 : 0));
     EXPECT_EQ(got.problems[1].line, before + 300 * c.linesEach + 1);
     EXPECT_EQ(got.problems[1].message, "question 301: a set holds at most 300 questions");
+
+    std::string last = c.head;
+    for (std::size_t n = 1; n <= 301; ++n) last += c.question(n, n == 301);
+    const ImportedTexts ending = importTexts(last, c.format, Encoding::Utf8);
+    EXPECT_FALSE(ending.stopped);
+    ASSERT_FALSE(ending.problems.empty());  // the 301st's own (and JSON's unclosed array)
+    for (const Located& p : ending.problems)
+      EXPECT_NE(p.message, "question 301: a set holds at most 300 questions");
   }
   // 301 questions read whole: the import tells of them (the set would hold
   // too many), with the questions kept for it.
