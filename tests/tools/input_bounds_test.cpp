@@ -141,7 +141,10 @@ TEST(ALineOfZeros, IsReadByTheToolsWithinTheSetsMemory) {
   };
   const test::ProgramRun check = run({"check", "quiz"});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
-  EXPECT_EQ(check.out, "quiz.Q:1: warning: control byte \\x00 at byte 1 (the editor leaves it out)\n");
+  EXPECT_EQ(check.out.rfind("quiz.Q:1: warning: control byte \\x00 at byte 1 (the editor leaves it out)\n"
+                            "quiz: 1 of 300 questions;", 0),
+            0u)
+      << check.out;
   const test::ProgramRun list = run({"list", "--brief", "quiz"});
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_EQ(list.out, "1  q  [1]\n");
