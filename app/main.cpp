@@ -123,7 +123,8 @@ class HelpBesideProgram final : public quorle::HelpSource {
 
 // quorle with arguments: the tools' program in its place, with the same
 // arguments. It is looked for where the message library lies (the installed
-// library folder, the build tree's messages/ folder), by full path only.
+// library folder; for a program in the build tree, the build tree's
+// messages/ folder), by full path only.
 int runTools(char** argv) {
   const std::optional<std::string> exe = quorle::executableFile();
   if (exe) {
@@ -185,6 +186,7 @@ int runEditor(const std::string& name) {
     run.setEventPump(&console);
     run.setConsole(&console);
     run.setFileCloser(&files);
+    files.setLongReadCheck(&run);
     run.setMessages(&messages);
     run.setFallback(&fallback);
     run.setCaption(name + ".EXE");

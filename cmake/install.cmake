@@ -38,6 +38,12 @@ quorle_path_between(quorle_localedir_from_toolsdir ${QUORLE_INSTALL_LIBDIR}
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/runtime/message_library.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/runtime
   APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_LIBDIR_FROM_BINDIR=\"${quorle_libdir_from_bindir}\"")
+# The build tree, for the build's own programs to find their files there
+# (runtime/message_library.h, isInBuildTree); installed copies never do.
+file(REAL_PATH ${CMAKE_BINARY_DIR} quorle_build_tree)
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/runtime/message_library.cpp
+  DIRECTORY ${PROJECT_SOURCE_DIR}/runtime
+  APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_BUILD_TREE=\"${quorle_build_tree}\"")
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/console/help_file.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/console
   APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_DATADIR_FROM_BINDIR=\"${quorle_datadir_from_bindir}\"")

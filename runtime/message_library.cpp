@@ -9,6 +9,11 @@
 
 // The installed library's folder, seen from the folder of the executable; the
 // build sets it from its install directories.
+// The build tree (its real path), where the build's own programs lie in
+// the folders app/ and messages/; the build sets it. Empty: no build tree.
+#ifndef QUORLE_BUILD_TREE
+#define QUORLE_BUILD_TREE ""
+#endif
 #ifndef QUORLE_LIBDIR_FROM_BINDIR
 #define QUORLE_LIBDIR_FROM_BINDIR "../lib/quorle"
 #endif
@@ -59,6 +64,15 @@ std::optional<std::filesystem::path> executablePath() {
   return std::filesystem::path(*file);
 }
 
+bool isInBuildTree(const std::filesystem::path& exe) {
+  const std::string_view tree = QUORLE_BUILD_TREE;
+  if (tree.empty() || !exe.is_absolute()) return false;
+  // The folder of the build's programs is a folder of the build tree itself
+  // (app/, messages/).
+  return exe.lexically_normal().parent_path().parent_path() ==
+         std::filesystem::path(tree).lexically_normal();
+}
+
 std::vector<std::filesystem::path> companionFileCandidates(const std::filesystem::path& exe,
                                                            const std::filesystem::path& installedDir,
                                                            std::string_view fileName) {
@@ -66,7 +80,10 @@ std::vector<std::filesystem::path> companionFileCandidates(const std::filesystem
   std::filesystem::path dir = exe.parent_path();
   std::vector<std::filesystem::path> out;
   out.push_back((dir / installedDir / fileName).lexically_normal());
-  out.push_back((dir / ".." / "messages" / fileName).lexically_normal());
+  // The build tree's place only for a program that runs where the build
+  // made it: an installed copy of the same binary lies elsewhere, and looks
+  // only where it was installed.
+  if (isInBuildTree(exe)) out.push_back((dir / ".." / "messages" / fileName).lexically_normal());
   return out;
 }
 

@@ -36,10 +36,16 @@ std::optional<std::filesystem::path> executablePath();
 // works out the places of the program's files only when they are needed).
 std::optional<std::string> executableFile();
 
+// The executable is one the build made and runs in the build tree: it lies
+// in a folder of the build tree whose path the build compiled in. A copy
+// installed elsewhere (cmake --install copies the same binary) is not.
+bool isInBuildTree(const std::filesystem::path& exe);
+
 // Where a file that comes with the program lies, for an executable at `exe`:
-// first the installed layout (`installedDir` taken from the executable's
-// folder, e.g. "../lib/quorle"), then the build tree (the messages/ folder of
-// the build, beside the folder of the executable). Absolute and normalised.
+// the installed layout (`installedDir` taken from the executable's folder,
+// e.g. "../lib/quorle"), and only for a program in the build tree
+// (isInBuildTree) then the build tree's place (the messages/ folder of the
+// build, beside the folder of the executable). Absolute and normalised.
 std::vector<std::filesystem::path> companionFileCandidates(const std::filesystem::path& exe,
                                                            const std::filesystem::path& installedDir,
                                                            std::string_view fileName);

@@ -55,6 +55,14 @@ void RunState::statementBoundary() {
   }
 }
 
+void RunState::checkDuringLongWork() {
+  if (pump_ != nullptr && !pump_->pumpPendingEvents()) endProgram();
+  if (breakPending_) {
+    breakPending_ = false;
+    breakStop();
+  }
+}
+
 int RunState::run(const std::function<void()>& body) {
   try {
     try {

@@ -92,6 +92,11 @@ class RunState {
   // included) pumps the window messages and takes a pending break.
   void statementBoundary();
 
+  // The window's events pumped and a pending break taken, as a wait does,
+  // from inside one long operation (a read that passes over millions of
+  // bytes); no statement boundary, the countdown untouched.
+  void checkDuringLongWork();
+
   // Called by the console when the key code 3 arrives.
   void requestBreak() { breakPending_ = true; }
   bool breakPending() const { return breakPending_; }

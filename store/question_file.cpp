@@ -113,6 +113,10 @@ struct QuestionFiles::State {
   // the one written is at the front of `written`).
   std::string line;
   std::string written;
+  // Who hears the break key and the window's events during a long read,
+  // and how many bytes have been read since it last did.
+  RunState* longReadCheck = nullptr;
+  std::size_t readSinceCheck = 0;
 
   OpenFile* find(int number) {
     if (number < 1 || number > kHighestFileNumber) raiseError(kErrorBadFileNumber);
@@ -295,6 +299,11 @@ bool QuestionFiles::State::nextByte(OpenFile& file, char& byte) {
     file.chunkStart = file.position;
     file.chunkLength = static_cast<std::size_t>(n);
     if (n == 0) return false;
+    readSinceCheck += file.chunkLength;
+    if (readSinceCheck >= kBytesBetweenReadChecks) {
+      readSinceCheck = 0;
+      if (longReadCheck != nullptr) longReadCheck->checkDuringLongWork();
+    }
   }
   byte = file.chunk[static_cast<std::size_t>(file.position - file.chunkStart)];
   return true;
@@ -424,13 +433,22 @@ const std::string& QuestionFiles::State::readLineBytes(OpenFile& file) {
       if (nextByte(file, after) && after == '\n') ++file.position;
       break;
     }
-    if (byte == '\0') continue;
+    if (byte == '\0') {
+      // The 00 bytes after it in this chunk go the same way at once.
+      const char* zero = file.chunk.get() + (file.position - file.chunkStart);
+      const char* zeros = zero;
+      while (zeros < chunkEnd && *zeros == '\0') ++zeros;
+      file.position += static_cast<std::int64_t>(zeros - zero);
+      continue;
+    }
     if (byte == kEndMarker && file.position == file.size) break;
     if (line.size() == kLongestLine) raiseError(kErrorStringTooLong, file.typed);
     line.push_back(byte);
   }
   return line;
 }
+
+void QuestionFiles::setLongReadCheck(RunState* run) { state_->longReadCheck = run; }
 
 StringValue QuestionFiles::readLine(int number) {
   return withMemory({}, [&] {
@@ -455,13 +473,34 @@ std::string QuestionFiles::readRemainingBytes(int number) {
     State& s = *state_;
     OpenFile& file = s.require(number);
     if (file.append) raiseError(kErrorBadFileMode, file.typed);
-    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(0, file.size - file.position)), '\0');
-    // Fewer where the file is shorter than it was when it was opened.
-    const ssize_t got = readAllAt(s.fs, file.fd, bytes.data(), bytes.size(),
-                                  static_cast<off_t>(file.position));
-    if (got < 0) raiseError(kErrorDeviceIo, file.typed);
-    bytes.resize(static_cast<std::size_t>(got));
-    file.position += got;
+    // In chunks, a run of 00 bytes kept to its first kLongestZeroRun bytes.
+    std::string bytes;
+    std::string chunk(kReadChunkBytes, '\0');
+    std::size_t zeros = 0;  // the 00 bytes the run so far has
+    while (file.position < file.size) {
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), file.size - file.position));
+      const ssize_t got = readAllAt(s.fs, file.fd, chunk.data(), want,
+                                    static_cast<off_t>(file.position));
+      if (got < 0) raiseError(kErrorDeviceIo, file.typed);
+      // Fewer where the file is shorter than it was when it was opened.
+      if (got == 0) break;
+      file.position += got;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(got);) {
+        if (chunk[i] != '\0') {
+          const std::size_t from = i;
+          while (i < static_cast<std::size_t>(got) && chunk[i] != '\0') ++i;
+          bytes.append(chunk, from, i - from);
+          zeros = 0;
+          continue;
+        }
+        const std::size_t from = i;
+        while (i < static_cast<std::size_t>(got) && chunk[i] == '\0') ++i;
+        const std::size_t kept = std::min(i - from, kLongestZeroRun - std::min(zeros, kLongestZeroRun));
+        bytes.append(kept, '\0');
+        zeros += i - from;
+      }
+    }
     return bytes;
   });
 }

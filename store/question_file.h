@@ -29,6 +29,12 @@ class FileSystem;  // store/file_system.h: the seam tests use for faults
 // whatever the size of a chunk, and fewer, larger reads are quicker.
 inline constexpr std::size_t kReadChunkBytes = 65536;
 
+// A read that goes on this long (a line of millions of 00 bytes, which the
+// reading passes over) lets the run hear the break key and the window's
+// events every so many bytes, as a wait does.
+inline constexpr std::size_t kBytesBetweenReadChecks = 4 * 1024 * 1024;
+inline constexpr std::size_t kLongestZeroRun = 65536;
+
 class QuestionFiles : public FileCloser {
  public:
   // Uses the real file system.
@@ -52,6 +58,8 @@ class QuestionFiles : public FileCloser {
   void openAppend(std::string_view name, int number);
   void openRead(std::string_view name, int number);
   void writeLine(int number, std::string_view text);
+  // The run whose checkDuringLongWork a long read calls (none: no check).
+  void setLongReadCheck(RunState* run);
   StringValue readLine(int number);
   // readLine with the line stored in the target at once: charged and
   // failing as the line's value assigned to it (assignNewText), the line's
@@ -59,7 +67,9 @@ class QuestionFiles : public FileCloser {
   void readLineInto(int number, StringValue& target);
   // The bytes of a file open for reading, as they are, from its reading
   // position to its end (the position moves there): a tool's look at the
-  // file under the same open and lock as a load's.
+  // file under the same open and lock as a load's. A run of 00 bytes, which
+  // the reading passes over, is kept to its first kLongestZeroRun bytes: the
+  // lines read are the same, and a file of gigabytes of them costs no more.
   std::string readRemainingBytes(int number);
   bool isAtEnd(int number);
   void closeAll();

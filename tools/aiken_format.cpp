@@ -64,11 +64,13 @@ ReadResult readAiken(std::string_view input) {
   ReadResult out;
   const std::vector<TextLine> lines = splitLines(input);
   std::size_t i = 0;
+  QuestionCount questions;
   while (i < lines.size()) {
     if (isBlankLine(input, lines[i])) {
       ++i;
       continue;
     }
+    if (questions.stopsAt(out, lines[i].begin)) break;
     // One block: up to the next blank line.
     std::size_t end = i;
     while (end < lines.size() && !isBlankLine(input, lines[end])) ++end;

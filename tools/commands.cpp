@@ -22,18 +22,25 @@ namespace {
 
 std::string systemError(int err) { return std::strerror(err); }
 
-// The whole of a file, or of the standard input for "-".
-std::optional<std::string> readInput(const std::string& name, std::string& why) {
+// A file, or the standard input for "-", up to kLongestInput bytes and one
+// more (whole: there was none); never more, however long it is.
+struct Input {
+  std::string bytes;
+  bool whole = true;
+};
+std::optional<Input> readInput(const std::string& name, std::string& why) {
   const bool standardInput = name == "-";
   const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     why = systemError(errno);
     return std::nullopt;
   }
-  std::string bytes;
+  Input input;
+  std::string& bytes = input.bytes;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (bytes.size() <= kLongestInput) {
+    const std::size_t room = std::min(sizeof buffer, kLongestInput + 1 - bytes.size());
+    const ssize_t n = ::read(fd, buffer, room);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       why = systemError(errno);
@@ -44,7 +51,12 @@ std::optional<std::string> readInput(const std::string& name, std::string& why) 
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   if (!standardInput) ::close(fd);
-  return bytes;
+  if (bytes.size() > kLongestInput) {
+    // What is read is kept up to its last line end.
+    input.whole = false;
+    bytes.resize(bytes.rfind('\n', kLongestInput - 1) + 1);
+  }
+  return input;
 }
 
 // Writes the bytes to the file, made or emptied first; the reason when it
@@ -178,12 +190,21 @@ int runImport(const SetName& name, const std::string& inputName, Format format, 
   const std::string shownInput =
       inputName == "-" ? std::string(tr("(standard input)")) : Display::localeText(inputName);
   std::string why;
-  const std::optional<std::string> input = readInput(inputName, why);
+  const std::optional<Input> input = readInput(inputName, why);
   if (!input) {
     complain(fill(tr("cannot read {1}: {2}"), {shownInput, why}));
     return kExitProblems;
   }
-  const ImportOutcome outcome = importSet(name, *input, format, encoding, mode, dryRun);
+  // An input longer than any set's document is told by what it holds where
+  // it stops being a set (its 301st question), else by its length.
+  if (!input->whole && !importTexts(input->bytes, format, encoding).stopped) {
+    complain(fill(tr("cannot read {1}: {2}"),
+                  {shownInput, fill(tr("it is longer than {1} bytes, more than the document of "
+                                       "any set; nothing was written"),
+                                    {grouped(kLongestInput)})}));
+    return kExitProblems;
+  }
+  const ImportOutcome outcome = importSet(name, input->bytes, format, encoding, mode, dryRun);
   std::string out;
   for (const Located& p : outcome.problems) {
     out += shownInput + ":" + std::to_string(p.line) + ":";

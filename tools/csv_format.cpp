@@ -72,6 +72,7 @@ struct CsvParse {
   bool finishing = false;
   TableRow row;
   std::vector<TableRow> rows;
+  bool full = false;  // past the most questions a set holds: no more is read
 };
 
 int noBlanks(unsigned char) { return 0; }
@@ -99,7 +100,10 @@ void onField(void* data, std::size_t length, void* state) {
 
 void onRow(int, void* state) {
   auto& s = *static_cast<CsvParse*>(state);
-  if (!s.row.fields.empty()) s.rows.push_back(std::move(s.row));
+  if (!s.row.fields.empty()) {
+    s.rows.push_back(std::move(s.row));
+    s.full = pastTheMostQuestions(s.rows);
+  }
   s.row = TableRow();
   s.fieldFrom = s.fedTo;
 }
@@ -147,8 +151,9 @@ ReadResult readCsv(std::string_view input) {
       break;
     }
     at = next;
+    if (s.full) break;
   }
-  if (!failed) {
+  if (!failed && !s.full) {
     s.finishing = true;
     s.fedTo = input.size();
     if (csv_fini(&parser, onField, onRow, &s) != 0) {
@@ -159,7 +164,7 @@ ReadResult readCsv(std::string_view input) {
   }
   csv_free(&parser);
   if (failed) return out;
-  rowsToRecords(s.rows, out);
+  rowsToRecordsStopping(s.rows, out);
   return out;
 }
 
@@ -180,8 +185,9 @@ ReadResult readTsv(std::string_view input) {
       start = tab + 1;
     }
     rows.push_back(std::move(row));
+    if (pastTheMostQuestions(rows)) break;
   }
-  rowsToRecords(rows, out);
+  rowsToRecordsStopping(rows, out);
   return out;
 }
 

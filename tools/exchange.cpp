@@ -198,6 +198,7 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
   }
 
   ReadResult read = readDocument(format, utf8);
+  out.stopped = read.stopped;
   const LineMap map(utf8);
   for (InputProblem& p : read.problems) {
     const LineColumn at = map.at(p.offset);
@@ -215,7 +216,9 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
   std::optional<std::vector<std::string>> all =
       exact ? std::nullopt : maker.makeAll(views);
   out.questions.reserve(read.records.size());
-  for (std::size_t r = 0; r < read.records.size(); ++r) {
+  // Past kMostProblems problems the texts are not looked at further.
+  bool tooMany = false;
+  for (std::size_t r = 0; r < read.records.size() && !tooMany; ++r) {
     const Record& record = read.records[r];
     QuestionTexts texts;
     for (std::size_t t = 0; t < kTableCount; ++t) {
@@ -246,7 +249,16 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
             break;
         }
         out.problems.push_back({at.line, at.column, std::move(message)});
+        if (out.problems.size() >= kMostProblems) {
+          out.problems.push_back(
+              {at.line, at.column,
+               fill(tr("more than {1} problems: the input is not read past here"),
+                    {std::to_string(kMostProblems)})});
+          tooMany = true;
+          break;
+        }
       }
+      if (tooMany) break;
       std::string bytes = std::move(made.bytes);
       if (isChoice(t)) bytes = markedChoice(bytes, t - kFirstChoice);
       if (t == kQuestionText && record.texts[t].empty()) {
@@ -264,6 +276,15 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
     }
     out.questions.push_back(std::move(texts));
     out.lines.push_back(map.lineOf(record.begin));
+  }
+  // Reading stopped past the input's 301st question: the import tells so
+  // of a set that would hold it, but the questions go when there are
+  // problems.
+  if (read.stopped && !out.problems.empty() && read.records.size() > kMostQuestionsOfASet &&
+      !tooMany) {
+    out.problems.push_back({map.lineOf(read.records[kMostQuestionsOfASet].begin), 0,
+                            fill(tr("question {1}: a set holds at most 300 questions"),
+                                 {std::to_string(kMostQuestionsOfASet + 1)})});
   }
   sortByPlace(out.problems);
   if (!out.problems.empty()) {

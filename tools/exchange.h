@@ -63,7 +63,14 @@ struct ImportedTexts {
   std::vector<QuestionTexts> questions;
   std::vector<std::size_t> lines;  // the line each question starts on
   std::vector<Located> problems;
+  bool stopped = false;  // reading stopped past the most a set can be
 };
+
+// The most of an input an import reads. The document of the largest set is
+// a few hundred KiB at the most in any format (300 questions in the
+// editor's string space of 65,530 bytes, every character written as a
+// \u escape of JSON); an input longer than this is no set's document.
+inline constexpr std::size_t kLongestInput = std::size_t{1} << 20;
 ImportedTexts importTexts(std::string_view input, Format format, Encoding encoding);
 
 // The choice with its mark, as the editor's save gives it, unless it begins

@@ -36,6 +36,30 @@ struct TableRow {
   std::size_t begin = 0;
 };
 void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out);
+// The row is the header (with or without the number column).
+bool isHeaderRow(const TableRow& row);
+// The rows so far hold a 302nd question (the first row may be the header):
+// a reader of rows stops collecting there.
+bool pastTheMostQuestions(const std::vector<TableRow>& rows);
+// rowsToRecords, of rows collected up to pastTheMostQuestions: the 302nd
+// question's row left out, the stop told (QuestionCount).
+void rowsToRecordsStopping(std::vector<TableRow>& rows, ReadResult& out);
+
+// Reading stops before the input's 302nd question: with a 301st the input
+// is no set, and what follows changes nothing. A reader counts the
+// questions as they begin (read as records or not), with where the 301st
+// began: true when reading stops before the count-th (ReadResult::stopped).
+// Unless the 301 were all read as records (the import then tells that the
+// set would hold too many), says so as a problem at the 301st.
+struct QuestionCount {
+  std::size_t count = 0;
+  std::size_t at301 = 0;
+  bool stopsAt(ReadResult& out, std::size_t begin);
+};
+
+// The problems told have reached kMostProblems: true once reading is to
+// stop, the last problem then saying so.
+bool tooManyProblems(ReadResult& out, std::size_t at);
 
 // One line of a text: [begin, end) without its line end; next is where the
 // line after it starts.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/question_set.h"
 #include "tools/format_parts.h"
 #include "tools/i18n.h"
 #include "tools/text.h"
@@ -20,6 +21,8 @@ constexpr std::array<FormatEntry, 5> kFormats = {{{Format::Csv, "csv"},
                                                   {Format::Gift, "gift"}}};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+static_assert(kMostQuestionsOfASet == QuestionSet::kHighestIndex);
 
 }  // namespace
 
@@ -164,6 +167,28 @@ std::size_t inputOffset(std::string_view input, const TextSpan& span, std::size_
 
 namespace formats {
 
+bool QuestionCount::stopsAt(ReadResult& out, std::size_t begin) {
+  ++count;
+  if (count == kMostQuestionsOfASet + 1) at301 = begin;
+  if (count <= kMostQuestionsOfASet + 1) return false;
+  out.stopped = true;
+  if (out.records.size() <= kMostQuestionsOfASet)
+    out.problems.push_back({at301, false,
+                            fill(tr("question {1}: a set holds at most 300 questions"),
+                                 {std::to_string(kMostQuestionsOfASet + 1)})});
+  return true;
+}
+
+bool tooManyProblems(ReadResult& out, std::size_t at) {
+  if (out.problems.size() < kMostProblems) return false;
+  if (!out.stopped)
+    out.problems.push_back(
+        {at, false, fill(tr("more than {1} problems: the input is not read past here"),
+                         {std::to_string(kMostProblems)})});
+  out.stopped = true;
+  return true;
+}
+
 std::vector<TextLine> splitLines(std::string_view text) {
   std::vector<TextLine> lines;
   std::size_t start = 0;
@@ -191,17 +216,39 @@ bool isBlankLine(std::string_view text, const TextLine& line) {
   return b == e;
 }
 
-void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out) {
-  if (rows.empty()) return;
-  std::size_t first = 0;
-  std::size_t columns = rows[0].fields.size();
+bool isHeaderRow(const TableRow& row) {
   const auto isHeader = [](const TableRow& row, std::size_t skip) {
     if (row.fields.size() != kColumnNames.size() - skip) return false;
     for (std::size_t i = 0; i < row.fields.size(); ++i)
       if (lowered(row.fields[i]) != kColumnNames[i + skip]) return false;
     return true;
   };
-  const bool header = isHeader(rows[0], 0) || isHeader(rows[0], 1);
+  return isHeader(row, 0) || isHeader(row, 1);
+}
+
+bool pastTheMostQuestions(const std::vector<TableRow>& rows) {
+  return rows.size() > kMostQuestionsOfASet + 1 &&
+         rows.size() - (isHeaderRow(rows[0]) ? 1 : 0) > kMostQuestionsOfASet + 1;
+}
+
+void rowsToRecordsStopping(std::vector<TableRow>& rows, ReadResult& out) {
+  if (!pastTheMostQuestions(rows)) {
+    rowsToRecords(rows, out);
+    return;
+  }
+  const std::size_t at302 = rows.back().begin;
+  rows.pop_back();
+  const std::size_t at301 = rows.back().begin;
+  rowsToRecords(rows, out);
+  QuestionCount count{kMostQuestionsOfASet + 1, at301};
+  count.stopsAt(out, at302);
+}
+
+void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out) {
+  if (rows.empty()) return;
+  std::size_t first = 0;
+  std::size_t columns = rows[0].fields.size();
+  const bool header = isHeaderRow(rows[0]);
   if (header) first = 1;
   if (!header && columns != kExchangeTexts && columns != kExchangeTexts + 1) {
     out.problems.push_back(

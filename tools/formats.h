@@ -91,7 +91,16 @@ struct InputProblem {
 struct ReadResult {
   std::vector<Record> records;
   std::vector<InputProblem> problems;
+  // Reading stopped before the input's 302nd question: with a 301st, one
+  // past the most a set holds, nothing after it can make the input a set,
+  // and what a reader keeps stays within what a set can be.
+  bool stopped = false;
 };
+
+// The most questions a set holds.
+inline constexpr std::size_t kMostQuestionsOfASet = 300;
+// The most problems a reader tells: past them it stops, and says so.
+inline constexpr std::size_t kMostProblems = 1000;
 
 // The input is well-formed UTF-8 without a byte-order mark.
 ReadResult readDocument(Format format, std::string_view input);

@@ -54,7 +54,9 @@ class GiftReader {
   GiftReader(std::string_view input, ReadResult& out) : in_(input), out_(out) {}
 
   void read() {
+    QuestionCount questions;
     while (skipBetweenQuestions()) {
+      if (questions.stopsAt(out_, at_)) break;
       if (!question()) {
         // On after the question's closing brace, or at the next blank line.
         skipToRecovery();

@@ -65,6 +65,7 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
   bool binary(binary_t&) override { return scalar(); }
 
   bool string(string_t& value) override {
+    if (tooManyProblems(out_, position())) return false;
     if (skipping()) return true;
     const std::size_t end = position();
     const TextSpan span{openingQuote(end), end, Escapes::Json};
@@ -96,6 +97,7 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
   }
 
   bool start_object(std::size_t) override {
+    if (tooManyProblems(out_, position())) return false;
     if (skipping()) return enter();
     const std::size_t at = position() - 1;
     switch (place_) {
@@ -103,6 +105,7 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
         place_ = Place::Root;
         return true;
       case Place::Questions:
+        if (questions_.stopsAt(out_, at)) return false;
         place_ = Place::Question;
         record_ = Record();
         record_.begin = at;
@@ -115,6 +118,7 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
   }
 
   bool key(string_t& name) override {
+    if (tooManyProblems(out_, position())) return false;
     if (skipping()) return true;
     const std::size_t end = position();
     const std::size_t begin = openingQuote(end);
@@ -165,6 +169,7 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
   }
 
   bool start_array(std::size_t) override {
+    if (tooManyProblems(out_, position())) return false;
     if (skipping()) return enter();
     const std::size_t at = position() - 1;
     if (place_ == Place::RootValue) {
@@ -267,6 +272,7 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
 
   // A value not of an array or an object.
   bool scalar(std::size_t at) {
+    if (tooManyProblems(out_, at)) return false;
     if (skipping()) return true;
     wrongValue(at);
     return true;
@@ -304,6 +310,7 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
   std::size_t choices_ = 0;
   std::size_t choicesAt_ = 0;
   bool seenQuestions_ = false;
+  QuestionCount questions_;  // the question objects begun
   bool skipNext_ = false;
   std::size_t depth_ = 0;
 };

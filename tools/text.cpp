@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cwchar>
 
 #include "runtime/encoding.h"
 
@@ -115,13 +116,39 @@ std::string Display::utf8(std::string_view text) {
 
 std::string Display::localeText(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
+  std::mbstate_t state{};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
     if (isControlByte(b)) {
       out += escapedByte(b);
-    } else {
-      out += c;
+      ++i;
+      continue;
     }
+    if (b < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    // A character of the locale's character set, else (a name made in
+    // another locale) a UTF-8 sequence, else a byte of its own. The C1
+    // controls are escaped whichever it is: a terminal takes them for the
+    // start of a control sequence.
+    wchar_t wide = 0;
+    std::size_t length = std::mbrtowc(&wide, text.data() + i, text.size() - i, &state);
+    char32_t c = static_cast<char32_t>(wide);
+    if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2) ||
+        length == 0) {
+      state = std::mbstate_t{};
+      length = utf8SequenceLength(text, i);
+      c = length != 0 ? utf8CodePoint(text, i) : b;
+      if (length == 0) length = 1;
+    }
+    if (c >= 0x80 && c <= 0x9F) {
+      out += length == 1 ? escapedByte(b) : "\\u" + codePointName(c).substr(2);
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += length;
   }
   return out;
 }

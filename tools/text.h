@@ -47,7 +47,9 @@ class Display {
   // UTF-8 text (the messages' arguments that come from the input).
   std::string utf8(std::string_view text);
   // Bytes already in the character set (names given on the command line):
-  // only the control bytes are escaped.
+  // only the control characters are escaped, C0, DEL and C1 (U+0080 to
+  // U+009F, as a character of the locale's set or a UTF-8 sequence), a
+  // lone byte 80 to 9F too.
   static std::string localeText(std::string_view text);
 
  private:

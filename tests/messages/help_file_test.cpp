@@ -8,6 +8,7 @@
 
 #include "console/help_file.h"
 #include "runtime/encoding.h"
+#include "runtime/message_library.h"
 #include "tests/messages/raisable_errors.h"
 #include "tests/messages/test_paths.h"
 
@@ -119,12 +120,20 @@ TEST_F(HelpFileOnDisk, AFileInTheCurrentDirectoryIsNotRead) {
 }
 
 TEST(HelpFilePlaces, CandidatesFollowTheExecutable) {
+  // Installed, only the installed place.
   auto candidates = HelpFile::candidatesFor("/opt/quiz/bin/quorle");
-  ASSERT_EQ(candidates.size(), 2u);
+  ASSERT_EQ(candidates.size(), 1u);
   EXPECT_TRUE(candidates[0].string().starts_with("/opt/quiz/")) << candidates[0];
   EXPECT_EQ(candidates[0].filename(), HelpFile::kFileName);
   EXPECT_EQ(candidates[0].string().find(".."), std::string::npos) << candidates[0];
-  EXPECT_EQ(candidates[1], fs::path("/opt/quiz/messages/quorle-help.txt"));
+  // In the build tree (this test lies in build/tests/messages/), the build
+  // tree's messages/ folder next.
+  const auto exe = quorle::executablePath();
+  ASSERT_TRUE(exe);
+  const fs::path build = exe->parent_path().parent_path().parent_path();
+  candidates = HelpFile::candidatesFor(build / "app" / "quorle");
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[1], build / "messages" / "quorle-help.txt");
   EXPECT_TRUE(HelpFile::candidatesFor("quorle").empty());
 }
 

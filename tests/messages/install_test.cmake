@@ -62,12 +62,24 @@ if(NOT out STREQUAL want)
   fail("the installed program does not find its files:\n${out}\nwanted:\n${want}")
 endif()
 
-# Without the installed library the message is left out; the look-alike is
-# still not taken.
+# Look-alikes where the build tree keeps the files, seen from the installed
+# program (<bindir>/../messages/): an installed program never looks there.
+file(MAKE_DIRECTORY ${prefix}/${BINDIR}/../messages)
+file(COPY_FILE ${PLANTED} ${prefix}/${BINDIR}/../messages/libquorle-messages.so)
+file(WRITE ${prefix}/${BINDIR}/../messages/quorle-help.txt "@topic 75 PLANTED-HELP\nplanted\n")
+
+# Without the installed library the message is left out; the look-alikes
+# are still not taken.
 file(REMOVE ${prefix}/${LIBDIR}/libquorle-messages.so)
 execute_process(COMMAND ${probe} WORKING_DIRECTORY ${cwd} OUTPUT_VARIABLE out)
 if(NOT out MATCHES "^message:\nhelp:エラー 75")
   fail("without the library the probe printed:\n${out}")
+endif()
+# Nor without the installed help file.
+file(REMOVE ${prefix}/${DATADIR}/quorle-help.txt)
+execute_process(COMMAND ${probe} WORKING_DIRECTORY ${cwd} OUTPUT_VARIABLE out)
+if(NOT out STREQUAL "message:\nhelp:\n")
+  fail("without the library and the help file the probe printed:\n${out}")
 endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})

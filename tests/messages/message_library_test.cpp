@@ -124,15 +124,30 @@ TEST(MessageLibrary, ALibraryPlantedInTheCurrentDirectoryIsNotLoaded) {
 }
 
 TEST(MessageLibrary, CandidatesFollowTheExecutable) {
+  // An installed program looks only where it was installed, under the same
+  // prefix as the executable.
   auto candidates = MessageLibrary::candidatesFor("/opt/quiz/bin/quorle");
-  ASSERT_EQ(candidates.size(), 2u);
-  // Installed layout first, under the same prefix as the executable.
+  ASSERT_EQ(candidates.size(), 1u);
   const std::string installed = candidates[0].string();
   EXPECT_TRUE(installed.starts_with("/opt/quiz/")) << installed;
   EXPECT_EQ(candidates[0].filename(), MessageLibrary::kFileName);
   EXPECT_EQ(installed.find(".."), std::string::npos) << installed;
-  // Then the build tree: build/app/quorle beside build/messages/.
-  EXPECT_EQ(candidates[1], fs::path("/opt/quiz/messages/libquorle-messages.so"));
+  EXPECT_FALSE(quorle::isInBuildTree("/opt/quiz/bin/quorle"));
+
+  // A program where the build made it (build/app/quorle, this test's
+  // build/tests/messages/ is two folders down) also tries the build tree's
+  // messages/ folder.
+  const auto exe = quorle::executablePath();
+  ASSERT_TRUE(exe);
+  const fs::path build = exe->parent_path().parent_path().parent_path();
+  EXPECT_FALSE(quorle::isInBuildTree(*exe));
+  EXPECT_TRUE(quorle::isInBuildTree(build / "app" / "quorle"));
+  candidates = MessageLibrary::candidatesFor(build / "app" / "quorle");
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[1], build / "messages" / MessageLibrary::kFileName);
+  // A copy installed into a folder in the build tree is no program of the
+  // build's.
+  EXPECT_EQ(MessageLibrary::candidatesFor(build / "tests" / "prefix" / "bin" / "quorle").size(), 1u);
 
   EXPECT_TRUE(MessageLibrary::candidatesFor("bin/quorle").empty());
   EXPECT_TRUE(MessageLibrary::candidatesFor("quorle").empty());

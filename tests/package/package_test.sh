@@ -243,5 +243,18 @@ if command -v tmux >/dev/null; then
   rm -f "$sock"
 fi
 
+# The installed program looks only where it was installed, never where the
+# build tree keeps its files (<bindir>/../messages/): with its own tools
+# program gone, a look-alike there is not run.
+planted=$root/$bindir/../messages
+mkdir -p "$planted"
+printf '#!/bin/sh\necho PLANTED\n' >"$planted/quorle-tools"
+chmod 755 "$planted/quorle-tools"
+rm -f "$root/$libdir/quorle-tools"
+run LC_ALL=C.UTF-8 -- --version
+status=$?
+[ $status -eq 2 ] && ! grep -q PLANTED "$work/out" && grep -q 'not installed beside it' "$work/err" ||
+  fail "without its tools the package's quorle exited $status: $(cat "$work/out" "$work/err")"
+
 [ $failures -eq 0 ] || exit 1
 echo "package checked: $name"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -429,6 +430,94 @@ TEST_F(QuestionFileTest, ReadsInChunksThatLinesRunAcross) {
   }
   EXPECT_TRUE(files.isAtEnd(1));
   EXPECT_EQ(reads, static_cast<int>((bytes.size() + chunk - 1) / chunk));
+}
+
+// A line of millions of 00 bytes (a sparse file: no disk) is read by the
+// same rule, and the run hears its events and the break key every few MiB
+// meanwhile, without a statement boundary; a short read never asks it.
+TEST_F(QuestionFileTest, ALongReadHearsTheRun) {
+  struct Pump final : EventPump {
+    bool pumpPendingEvents() override {
+      ++calls;
+      return open;
+    }
+    int calls = 0;
+    bool open = true;
+  };
+  const std::size_t zeros = 5 * kBytesBetweenReadChecks;
+  const std::string path = dir.file("z.Q");
+  const std::string tail = std::string("AB\0C\r\nD\r\n\x1A", 10);
+  writeBytes(path, "");
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(zeros)), 0);
+  {
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(tail.data(), 1, tail.size(), f);
+    std::fclose(f);
+  }
+  enum class Then { Read, Break, WindowGone };
+  for (Then then : {Then::Read, Then::Break, Then::WindowGone}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    RunState run;
+    Pump pump;
+    pump.open = then != Then::WindowGone;
+    run.setEventPump(&pump);
+    if (then == Then::Break) run.requestBreak();
+    QuestionFiles files;
+    files.setLongReadCheck(&run);
+    files.openRead(path, 1);
+    switch (then) {
+      case Then::Read:
+        EXPECT_EQ(files.readLine(1).bytes(), "ABC");
+        EXPECT_EQ(pump.calls, 5);
+        EXPECT_EQ(run.countdown(), 0);
+        EXPECT_EQ(files.readLine(1).bytes(), "D");
+        EXPECT_EQ(pump.calls, 5);
+        break;
+      case Then::Break:
+        EXPECT_THROW(files.readLine(1), BreakStop);
+        EXPECT_EQ(pump.calls, 1);
+        EXPECT_FALSE(run.breakPending());
+        break;
+      case Then::WindowGone:
+        EXPECT_THROW(files.readLine(1), ProgramEnd);
+        EXPECT_EQ(pump.calls, 1);
+        break;
+    }
+    files.closeAll();
+  }
+  // Without a run to hear, the line is read all the same.
+  EXPECT_EQ(readAll(path), (std::vector<std::string>{"ABC", "D"}));
+}
+
+// A tool's look at the bytes keeps a run of 00 bytes to its first 64 KiB,
+// across the chunks it reads in; everything else as it is.
+TEST_F(QuestionFileTest, RemainingBytesKeepALongRunOfZerosShort) {
+  const std::string z(1, '\0');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string kept;
+  };
+  const std::string longRun(3 * kLongestZeroRun + 5, '\0');
+  const std::string kept(kLongestZeroRun, '\0');
+  const std::vector<Case> cases = {
+      {"short runs", "A" + z + z + "B\r\n" + z + "\x1A", "A" + z + z + "B\r\n" + z + "\x1A"},
+      {"a long run across chunks", "A" + longRun + "B\r\n\x1A", "A" + kept + "B\r\n\x1A"},
+      {"two long runs", longRun + "A" + longRun, kept + "A" + kept},
+      {"a run just the longest kept", std::string(kLongestZeroRun, '\0') + "A",
+       std::string(kLongestZeroRun, '\0') + "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("r.Q");
+    writeBytes(path, c.bytes);
+    QuestionFiles files;
+    files.openRead(path, 1);
+    EXPECT_EQ(files.readRemainingBytes(1), c.kept);
+    EXPECT_TRUE(files.readRemainingBytes(1).empty());
+    files.closeAll();
+  }
 }
 
 TEST_F(QuestionFileTest, PermissionsAndSpecialFiles) {

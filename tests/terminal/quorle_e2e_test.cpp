@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -440,6 +442,67 @@ TEST_P(Hangup, WhileTypingKeepsTheTextsForImport) {
   EXPECT_EQ(file("quiz.A"), utf8ToCp932("1\r\n\r\n\x1A"));
   EXPECT_EQ(file("quiz.NO"), " 2\r\n\x1A");
 }
+
+// A question file whose first line is tens of GiB of 00 bytes (a sparse
+// file), which the load reads by its rule: the break key, SIGTERM and
+// SIGHUP end the editor during the read as they do during a wait.
+class LongRead : public EditorInTmux, public testing::WithParamInterface<int> {
+ protected:
+  static constexpr off_t kZeros = off_t{64} << 30;
+  void writeSparseSet() {
+    writeSet("quiz", {{"問", "①1", "②2", "③3", "④4", "⑤5", "1"}});
+    const std::string q = dir_ + "/quiz.Q";
+    const std::string tail = utf8ToCp932("問") + "\r\n\x1A";
+    ASSERT_EQ(::truncate(q.c_str(), 0), 0);
+    ASSERT_EQ(::truncate(q.c_str(), kZeros), 0);
+    std::ofstream(q, std::ios::binary | std::ios::app) << tail;
+    for (const FamilyFile& f : kFamily) {
+      if (f.extension != std::string_view(".Q")) before_.push_back(file("quiz" + std::string(f.extension)));
+    }
+  }
+  void expectTheFilesIntact() {
+    struct stat info;
+    ASSERT_EQ(::stat((dir_ + "/quiz.Q").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, kZeros + 5);
+    std::size_t i = 0;
+    for (const FamilyFile& f : kFamily) {
+      if (f.extension != std::string_view(".Q")) {
+        EXPECT_EQ(file("quiz" + std::string(f.extension)), before_[i++]) << f.extension;
+      }
+    }
+  }
+  std::vector<std::string> before_;
+};
+
+TEST_P(LongRead, EndsTheEditorDuringTheRead) {
+  writeSparseSet();
+  startWithName("quiz");
+  // Well into the read of the first line.
+  ::usleep(300 * 1000);
+  ASSERT_FALSE(session->exited()) << screenText();
+  if (GetParam() == SIGINT) {
+    session->key("C-c");
+    ASSERT_TRUE(session->waitForText("中断しました QUORLE[")) << screenText();
+    ASSERT_TRUE(session->waitForText(kPressAnyKey));
+    session->type("x");
+    ASSERT_TRUE(session->waitForExit());
+    EXPECT_EQ(session->exitStatus(), 130);
+  } else {
+    pid_t pid = session->pid();
+    ASSERT_GT(pid, 1);
+    ASSERT_EQ(::kill(pid, GetParam()), 0);
+    ASSERT_TRUE(session->waitForExit()) << screenText();
+    EXPECT_EQ(session->exitStatus(), 0);
+  }
+  expectTheFilesIntact();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LongRead, testing::Values(SIGINT, SIGHUP, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == SIGINT   ? std::string("BreakKey")
+                                  : info.param == SIGHUP ? std::string("Sighup")
+                                                         : std::string("Sigterm");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Signals, Hangup, testing::Values(SIGHUP, SIGTERM),
                          [](const testing::TestParamInfo<int>& info) {

@@ -139,12 +139,18 @@ TEST_F(Program, ANameWithoutABaseIsRefusedByEveryTool) {
 }
 
 // The tools are a program of their own beside quorle's files: a quorle
-// copied elsewhere alone says they are missing, and runs nothing else.
+// copied elsewhere alone says they are missing, and runs nothing else (not
+// what lies where the build tree keeps them).
 TEST_F(Program, WithoutItsToolsBesideItSaysSo) {
   TempDir alone;
   const std::string copy = alone.file("bin/quorle");
   std::filesystem::create_directories(alone.file("bin"));
   std::filesystem::copy_file(QUORLE_PROGRAM, copy);
+  // Where the build tree keeps them is no place of an installed program's.
+  std::filesystem::create_directories(alone.file("messages"));
+  test::writeBytes(alone.file("messages/quorle-tools"), "#!/bin/sh\necho PLANTED\n");
+  std::filesystem::permissions(alone.file("messages/quorle-tools"),
+                               std::filesystem::perms::owner_all);
   const test::ProgramRun r = runProgram(copy, {"--version"}, dir.path(), kUtf8);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
@@ -259,6 +265,38 @@ TEST_F(Program, TextsReachTheOutputInTheLocalesCharacterSetAndNeverAsControls) {
             "1  \xA4\xA2\\x1B[2J\xA4\xA4  [1]\n");
   // EUC-JP has no circled digits: they are named.
   EXPECT_NE(run({"list", "quiz"}, kEucJp).out.find("\\u2460a"), std::string::npos);
+}
+
+// A name reaches the messages with its control characters escaped, the C1
+// ones (U+0080 to U+009F, such as CSI, U+009B) as the C0 ones are.
+TEST_F(Program, NamesReachTheMessagesWithoutTheirControls) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string shown;
+  };
+  const std::string csi = "q\xC2\x9B""2J\xC2\x85";  // U+009B, U+0085 in UTF-8
+  const std::vector<Case> cases = {
+      {{"list", csi}, kUtf8, "q\\u009B2J\\u0085"},
+      {{"check", csi}, kUtf8, "q\\u009B2J\\u0085"},
+      {{"import", csi, "in.csv"}, kUtf8, "q\\u009B2J\\u0085"},
+      {{"import", "quiz", "in" + csi + ".csv"}, kUtf8, "inq\\u009B2J\\u0085.csv"},
+      {{"list", csi}, kPlain, "q\\u009B2J\\u0085"},
+      // A byte that is no UTF-8 (80 to 9F on its own) as a byte.
+      {{"check", "q\x9B" "2J"}, kUtf8, "q\\x9B2J"},
+      // EUC-JP has no such character: the name read as UTF-8 shows it.
+      {{"list", "q\x9B" "2J"}, kLatin1, "q\\x9B2J"},
+      {{"check", csi}, kEucJp, "q\\u009B2J\\u0085"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.shown);
+    const test::ProgramRun r = run(c.args, c.env);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    const std::string all = r.out + r.err;
+    EXPECT_EQ(all.find('\x9B'), std::string::npos) << all;
+    EXPECT_EQ(all.find('\x85'), std::string::npos) << all;
+  }
 }
 
 TEST_F(Program, ExportWritesTheChosenFormatAndEncoding) {

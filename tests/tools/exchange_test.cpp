@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,80 @@ TEST(ImportedTexts, FromCp932KeepEveryCodeAsItWas) {
   ASSERT_EQ(tab.problems.size(), 1u);
   EXPECT_EQ(tab.problems[0].line, 1u);
   EXPECT_EQ(tab.problems[0].column, 4u);
+}
+
+// Reading stops before the input's 302nd question, even where the
+// questions before it were not all well-formed: that is told at the 301st,
+// and what came after it (here another mistake) is not read. A 301st that
+// ends the input is no more than its own problem.
+TEST(ImportedTexts, ReadingStopsBeforeThe302ndQuestion) {
+  struct Case {
+    Format format;
+    std::string head;
+    std::function<std::string(std::size_t, bool)> question;  // n-th, broken or not
+    std::size_t linesEach;
+  };
+  const std::vector<Case> cases = {
+      {Format::Csv, "", [](std::size_t, bool broken) {
+         return broken ? std::string("q,a,b,c,d,e\n") : std::string("q,a,b,c,d,e,1\n"); }, 1},
+      {Format::Tsv, "", [](std::size_t, bool broken) {
+         return broken ? std::string("q\ta\n") : std::string("q\ta\tb\tc\td\te\t1\n"); }, 1},
+      {Format::Json, "{\"questions\": [\n", [](std::size_t, bool broken) {
+         return std::string("{\"question\": \"q\", \"choices\": [\"a\", \"b\", \"c\", \"d\", \"e\"]") +
+                (broken ? "" : ", \"answer\": \"1\"") + "},\n"; }, 1},
+      {Format::Aiken, "", [](std::size_t, bool broken) {
+         return std::string("q\nA. a\nB. b\nC. c\nD. d\n") + (broken ? "F. e\n" : "E. e\n") +
+                "ANSWER: A\n\n"; }, 8},
+      {Format::Gift, "", [](std::size_t, bool broken) {
+         return std::string("q {=a ~b ~c ~d ") + (broken ? "~e#no}\n\n" : "~e}\n\n"); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(formatName(c.format));
+    std::string input = c.head;
+    for (std::size_t n = 1; n <= 400; ++n) input += c.question(n, n == 5 || n == 350);
+    const ImportedTexts got = importTexts(input, c.format, Encoding::Utf8);
+    EXPECT_TRUE(got.stopped);
+    EXPECT_TRUE(got.questions.empty());
+    const std::size_t before = c.head.empty() ? 0 : 1;
+    ASSERT_EQ(got.problems.size(), 2u);
+    EXPECT_EQ(got.problems[0].line, before + 4 * c.linesEach + 1 + (c.format == Format::Aiken ? 5 : 0));
+    EXPECT_EQ(got.problems[1].line, before + 300 * c.linesEach + 1);
+    EXPECT_EQ(got.problems[1].message, "question 301: a set holds at most 300 questions");
+
+    std::string last = c.head;
+    for (std::size_t n = 1; n <= 301; ++n) last += c.question(n, n == 301);
+    const ImportedTexts ending = importTexts(last, c.format, Encoding::Utf8);
+    EXPECT_FALSE(ending.stopped);
+    ASSERT_FALSE(ending.problems.empty());  // the 301st's own (and JSON's unclosed array)
+    for (const Located& p : ending.problems)
+      EXPECT_NE(p.message, "question 301: a set holds at most 300 questions");
+  }
+  // 301 questions read whole: the import tells of them (the set would hold
+  // too many), with the questions kept for it.
+  std::string rows;
+  for (std::size_t n = 1; n <= 400; ++n) rows += "q,a,b,c,d,e,1\n";
+  const ImportedTexts whole = importTexts(rows, Format::Csv, Encoding::Utf8);
+  EXPECT_TRUE(whole.stopped);
+  EXPECT_TRUE(whole.problems.empty());
+  EXPECT_EQ(whole.questions.size(), 301u);
+}
+
+// Past a thousand problems reading stops, and says so, whether the reader
+// finds them or the texts hold them.
+TEST(ImportedTexts, PastAThousandProblemsReadingStops) {
+  std::string keys = "{";
+  for (std::size_t n = 0; n < 5000; ++n) keys += "\"k" + std::to_string(n) + "\": 1,\n";
+  keys += "\"questions\": []}";
+  std::string accents = "q";
+  for (std::size_t n = 0; n < 5000; ++n) accents += "é";
+  accents += ",a,b,c,d,e,1\n";
+  for (const auto& [input, format] : {std::pair{keys, Format::Json}, std::pair{accents, Format::Csv}}) {
+    SCOPED_TRACE(formatName(format));
+    const ImportedTexts got = importTexts(input, format, Encoding::Utf8);
+    ASSERT_EQ(got.problems.size(), kMostProblems + 1);
+    EXPECT_EQ(got.problems.back().message, "more than 1000 problems: the input is not read past here");
+    EXPECT_EQ(got.problems.back().line, format == Format::Json ? 1000u : 1u);
+  }
 }
 
 // --- Export ---
