@@ -256,6 +256,33 @@ TEST_F(EditorInTmux, EscapeThenAKeyAtAYesNoQuestionAreTwoKeys) {
   }
 }
 
+// Ctrl+Z is no answer: it suspends the editor as it does any terminal
+// program, and fg brings back the question, repainted and still waiting.
+TEST_F(EditorInTmux, CtrlZAtAYesNoQuestionSuspendsAndFgBringsItBack) {
+  writeSet("quiz", {{"問", "1", "2", "3", "4", "5", "1"}});
+  TmuxSession::Options options;
+  options.directory = dir_;
+  session = std::make_unique<TmuxSession>("env PS1='$ ' bash --norc --noprofile -i", options);
+  ASSERT_TRUE(session->waitForText("$")) << screenText();
+  session->type(shellQuoted(QUORLE_PROGRAM));
+  session->key("Enter");
+  answer(10, "ファイル名=? ", "quiz");
+  answer(kNumberRow, "何問目をエデットしますか? ", "1");
+  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  session->key("C-z");
+  ASSERT_TRUE(session->waitForText("Stopped")) << screenText();
+  EXPECT_EQ(screenText().find("この問題をエデットしますか"), std::string::npos)
+      << "the shell's screen is back";
+  session->type("fg");
+  session->key("Enter");
+  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  EXPECT_TRUE(waitForRow(0, "問")) << "the whole screen is repainted\n" << screenText();
+  // The question takes its answer now: the entry begins.
+  session->type("y");
+  ASSERT_TRUE(waitForRow(0, "問題文? ")) << screenText();
+  EXPECT_FALSE(session->exited());
+}
+
 TEST_F(EditorInTmux, ASmallerTerminalAndBack) {
   start();
   ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? ")) << screenText();
