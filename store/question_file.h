@@ -100,8 +100,10 @@ class QuestionFiles : public FileCloser {
   // what cannot be done now, the next load does. Other open files are
   // closed as closeAll does.
   void closeAndReplace();
-  // Removes the temporary files of a save that did not reach
-  // closeAndReplace and lets go of the held files. closeAll does the same.
+  // Removes the temporary files of a save that did not pass
+  // prepareReplacement and lets go of the held files; a save that passed it
+  // is finished instead (a stop after "!" keeps the new set). closeAll does
+  // the same.
   void abandonReplacements() noexcept;
 
  private:
