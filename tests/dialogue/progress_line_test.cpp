@@ -128,7 +128,9 @@ TEST_F(ProgressLineTest, WhatTheSaveShowsDoneIsDone) {
       EXPECT_EQ(snapshot(dir.path()), before);
     } else {
       EXPECT_EQ(screenRow(rig.console, 0), shown(17, true)) << screenDump(rig.console);
+      store.counter = 0;  // as the reload step sets it
       EXPECT_EQ(store.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+      EXPECT_EQ(store.get(2), kThree[0]);
       EXPECT_EQ(readFamily(), familyOf(edited));
       EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
     }

@@ -170,6 +170,7 @@ TEST_F(SaveSafetyTest, EveryFailingCallKeepsTheOldSet) {
           // directory not flushed, an old file not removed), the next load
           // of the run does: the new set, and nothing else beside it.
           EXPECT_EQ(store->progress.marks, progress(17, true));
+          store->counter = 0;  // as the reload step sets it
           EXPECT_EQ(store->attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
           EXPECT_EQ(readFamily(), familyOf(edited(v)));
           EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
@@ -423,6 +424,37 @@ TEST_F(SaveSafetyTest, AFinishingLoadThatFailsIsReportedAtItsFirstStep) {
     ASSERT_EQ(last.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
     EXPECT_EQ(readFamily(), familyOf(edited(v)));
     EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
+  }
+}
+
+// A break just after "!" (at the statement boundary before the last step)
+// finishes the save: what the editor showed done is done. (A stop at any
+// call before it keeps the old set, see
+// AnEndInTheMiddleKeepsTheOldSetUntilTheSaveIsShownDone.)
+TEST_F(SaveSafetyTest, ABreakJustAfterTheSaveIsShownDoneFinishesIt) {
+  // The save's progress, with a break at "!".
+  struct BreakAtTheEnd final : SaveProgress {
+    void saveBegins() override {}
+    void stepBegins() override {}
+    void linesWritten() override { breakStop(); }
+  };
+  for (const Variant& v : kVariants) {
+    SCOPED_TRACE(v.what);
+    reset();
+    FaultyFileSystem fs;
+    auto store = loadedAndEdited(fs, v);
+    BreakAtTheEnd stopping;
+    bool stopped = false;
+    try {
+      store->save(stopping);
+    } catch (const BreakStop&) {
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(readFamily(), familyOf(edited(v)));
+    EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
+    store->files.closeAll();
+    EXPECT_EQ(readFamily(), familyOf(edited(v)));
   }
 }
 
