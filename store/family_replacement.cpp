@@ -235,21 +235,24 @@ void FamilyReplacement::commit() {
   stage_ = Stage::FlushingDirectories;
   const bool flushed = named && flushDirectory(fs_, directory(), recordFd_) == 0;
 
+  // The record goes, then the old files. Should the names or the flush have
+  // failed, the record stays, and with it every file it names: the next load
+  // gives the names their new files (the set held stays untidy, so that a
+  // reload of this run looks).
   stage_ = Stage::RemovingOld;
+  bool removedAll = false;
+  if (flushed)
+    removedAll = removeRecord();
+  else
+    leaveRecord();
   if (retiredHold_ >= 0) closeAndRemoveQuietly(fs_, std::exchange(retiredHold_, -1));
   if (readersHeld_ && hold_.fd() >= 0) releaseLock(fs_, hold_.fd(), LockByte::Reader);
   readersHeld_ = false;
   if (flushed) {
-    bool removedAll = removeRecord();
     for (Created* file : renameOrder_)
       if (!file->oldAt.empty() && fs_.unlink(file->oldAt) != 0) removedAll = false;
     // Nothing of the save is left beside the set held.
     if (heldSet_ && removedAll) hold_.tidied();
-  } else {
-    // The record stays, and with it every file it names: the next load
-    // gives the names their new files (the set held stays untidy, so that
-    // a reload of this run looks).
-    leaveRecord();
   }
   for (Created& file : created_) closeAndRemoveQuietly(fs_, std::exchange(file.fd, -1));
   forget();

@@ -266,7 +266,7 @@ TEST_F(EditorInTmux, CtrlZAtAYesNoQuestionSuspendsAndFgBringsItBack) {
   ASSERT_TRUE(session->waitForText("$")) << screenText();
   session->type(shellQuoted(QUORLE_PROGRAM));
   session->key("Enter");
-  answer(10, "ファイル名=? ", "quiz");
+  answer(kNameRow, "ファイル名=? ", "quiz");
   answer(kNumberRow, "何問目をエデットしますか? ", "1");
   ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
   session->key("C-z");
@@ -298,8 +298,8 @@ TEST_F(EditorInTmux, ASaveInAFolderThatCannotBeRead) {
   session = std::make_unique<TmuxSession>(
       "setpriv --reuid=65534 --regid=65534 --clear-groups " + shellQuoted(QUORLE_PROGRAM),
       options);
-  answer(10, "ファイル名=? ", "box");
-  answer(10, "何問目をエデットしますか? ", "1");
+  answer(kNameRow, "ファイル名=? ", "box");
+  answer(kNumberRow, "何問目をエデットしますか? ", "1");
   ASSERT_TRUE(waitForRow(2, "この問題をエデットしますか(Y/N)")) << screenText();
   session->type("y");
   answer(0, "問題文? ", "箱");
@@ -311,8 +311,8 @@ TEST_F(EditorInTmux, ASaveInAFolderThatCannotBeRead) {
   session->type("y");
   ASSERT_TRUE(waitForRow(0, "エデットを続けますか(Y/N)")) << screenText();
   session->type("y");
-  ASSERT_TRUE(waitForRow(2, "現在問題は 1問目まで作られています｡")) << screenText();
-  answer(10, "何問目をエデットしますか? ", "999");
+  ASSERT_TRUE(waitForRow(kPlaces.count.row, "現在問題は 1問目まで作られています｡")) << screenText();
+  answer(kNumberRow, "何問目をエデットしますか? ", "999");
   ASSERT_TRUE(session->waitForExit()) << screenText();
   EXPECT_EQ(session->exitStatus(), 0);
   ::chmod(box.c_str(), 0700);
