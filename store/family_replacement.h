@@ -96,7 +96,7 @@ class FamilyReplacement {
   enum class Stage {
     Idle,                 // nothing checked, nothing created
     Preparing,            // old files checked, new ones created and written; no name changed
-    Flushing,             // the commit: every new file given the old one's owner and mode,
+    Flushing,             // prepare: every new file given the old one's owner and mode,
                           // the writing of all of them to disk started, then each flushed
     Recording,            // readers held off, the record of intent written and flushed
     Recorded,             // the commit point passed: prepared, no name changed yet
