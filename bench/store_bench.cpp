@@ -120,6 +120,7 @@ class NoSyncFileSystem final : public quorle::FileSystem {
   int lstat(const std::string& p, struct stat* i) override { return real().lstat(p, i); }
   int fsync(int) override { return 0; }
   int syncFileRange(int, off_t, off_t, unsigned int) override { return 0; }
+  int syncfs(int) override { return 0; }
   int fcntl(int fd, int c, struct flock* l) override { return real().fcntl(fd, c, l); }
   int fchmod(int fd, mode_t m) override { return real().fchmod(fd, m); }
   int fchown(int fd, uid_t u, gid_t g) override { return real().fchown(fd, u, g); }

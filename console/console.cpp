@@ -90,15 +90,10 @@ struct Console::Impl {
       std::uint8_t lead = *c.pendingLead_;
       c.pendingLead_.reset();
       if (!run.empty() && c.cursorColumn_ == c.pendingColumn_ && c.cursorRow_ == c.pendingRow_) {
-        if (c.cursorColumn_ > 0) {
-          --c.cursorColumn_;
-        } else if (c.cursorRow_ > 0) {
-          // The lead byte went into the last cell of the row above; the
-          // character now stands whole at the start of this row, and that
-          // cell becomes the blank a wrapped character leaves.
-          const char blank[1] = {static_cast<char>(kBlank)};
-          storeAndDraw(c, c.cursorRow_ - 1, c.columns_ - 1, std::string_view(blank, 1), 1);
-        }
+        // Back onto the lead byte's cell; at column 0 the lead byte went into
+        // the last cell of the row above, which keeps it as it is, undrawn,
+        // and the character stands whole at the start of this row.
+        if (c.cursorColumn_ > 0) --c.cursorColumn_;
         const char pair[2] = {static_cast<char>(lead), run.front()};
         storeAndDraw(c, c.cursorRow_, c.cursorColumn_, std::string_view(pair, 2), 2);
         c.cursorColumn_ += 2;

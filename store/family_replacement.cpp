@@ -147,7 +147,7 @@ int FamilyReplacement::create(const std::string& name, int number, std::string_v
   return made;
 }
 
-void FamilyReplacement::commit() {
+void FamilyReplacement::prepare() {
   renameOrder_.clear();
   Created* question = nullptr;
   for (Created& file : created_) {
@@ -198,39 +198,62 @@ void FamilyReplacement::commit() {
     }
     stage_ = Stage::Recording;
     record();
-    stage_ = Stage::Renaming;
-    for (Created* file : renameOrder_) giveName(*file);
-    stage_ = Stage::FlushingDirectories;
-    if (const int error = flushDirectory(fs_, directory()))
-      raiseError(error, question ? std::string_view(question->typed) : std::string_view());
   } catch (...) {
-    if (stage_ == Stage::Recording || stage_ == Stage::Renaming ||
-        stage_ == Stage::FlushingDirectories) {
-      stage_ = Stage::RollingBack;
-      putBack();
-      flushDirectory(fs_, directory());
-      removeRecord();
-    }
+    // No name has changed: the record (if any) and the new files go.
     abandon();
     throw;
   }
+  stage_ = Stage::Recorded;
+}
 
-  // Committed. The new question file holds the set (before any other call,
-  // so that the hold never lapses), then the record and the old files go.
-  stage_ = Stage::RemovingOld;
-  if (question && heldSet_) {
+bool FamilyReplacement::prepared() const { return stage_ == Stage::Recorded; }
+
+void FamilyReplacement::commit() {
+  if (stage_ != Stage::Recorded && stage_ != Stage::Renaming &&
+      stage_ != Stage::FlushingDirectories)
+    prepare();
+  // From here on nothing is reported: the save is made (the record says
+  // so), and what cannot be done now the next load does.
+  stage_ = Stage::Renaming;
+  bool named = true;
+  for (Created* file : renameOrder_) {
+    if (file->stage == NameStage::Replaced) continue;
+    if (!giveName(*file)) {
+      named = false;
+      break;
+    }
+  }
+  // The new question file holds the set once it has the name (before any
+  // other call, so that the hold never lapses).
+  Created* question = renameOrder_.empty() ? nullptr : renameOrder_.back();
+  if (question && question->number != kQuestionFile.number) question = nullptr;
+  if (question && question->stage == NameStage::Replaced && heldSet_ && question->fd >= 0) {
     const int fd = std::exchange(question->fd, -1);
     retiredHold_ = hold_.takeOver(fd, question->device, question->inode, question->lockKept);
     readersHeld_ = false;  // on the retired descriptor
   }
-  bool removedAll = removeRecord();
+  stage_ = Stage::FlushingDirectories;
+  const bool flushed = named && flushDirectory(fs_, directory(), recordFd_) == 0;
+
+  // The record goes, then the old files. Should the names or the flush have
+  // failed, the record stays, and with it every file it names: the next load
+  // gives the names their new files (the set held stays untidy, so that a
+  // reload of this run looks).
+  stage_ = Stage::RemovingOld;
+  bool removedAll = false;
+  if (flushed)
+    removedAll = removeRecord();
+  else
+    leaveRecord();
   if (retiredHold_ >= 0) closeAndRemoveQuietly(fs_, std::exchange(retiredHold_, -1));
   if (readersHeld_ && hold_.fd() >= 0) releaseLock(fs_, hold_.fd(), LockByte::Reader);
   readersHeld_ = false;
-  for (Created* file : renameOrder_)
-    if (!file->oldAt.empty() && fs_.unlink(file->oldAt) != 0) removedAll = false;
-  // Nothing of the save is left beside the set held.
-  if (heldSet_ && removedAll) hold_.tidied();
+  if (flushed) {
+    for (Created* file : renameOrder_)
+      if (!file->oldAt.empty() && fs_.unlink(file->oldAt) != 0) removedAll = false;
+    // Nothing of the save is left beside the set held.
+    if (heldSet_ && removedAll) hold_.tidied();
+  }
   for (Created& file : created_) closeAndRemoveQuietly(fs_, std::exchange(file.fd, -1));
   forget();
 }
@@ -283,7 +306,12 @@ void FamilyReplacement::record() {
     raiseError(error, subject);
   if (retryOnSignal([&] { return fs_.fsync(recordFd_); }) != 0)
     raiseError(errorNumberFor(errno, FileAction::Write), subject);
-  if (const int error = flushDirectory(fs_, directory())) raiseError(error, subject);
+  if (const int error = flushDirectory(fs_, directory(), recordFd_)) raiseError(error, subject);
+}
+
+void FamilyReplacement::leaveRecord() noexcept {
+  // Closed, its lock let go: a load that finds it knows no save is alive.
+  closeAndRemoveQuietly(fs_, std::exchange(recordFd_, -1));
 }
 
 bool FamilyReplacement::removeRecord() {
@@ -295,22 +323,21 @@ bool FamilyReplacement::removeRecord() {
   return removed;
 }
 
-void FamilyReplacement::giveName(Created& file) {
+bool FamilyReplacement::giveName(Created& file) {
   if (fs_.exchange(file.temporary, file.target) == 0) {
     // The old file is under the hidden name now.
     file.oldAt = file.temporary;
     file.stage = NameStage::Replaced;
-    return;
+    return true;
   }
   const int err = errno;
   if (err == ENOENT) {
     // The old file went meanwhile: the new one takes the free name.
-    if (fs_.rename(file.temporary, file.target) != 0)
-      raiseError(errorNumberFor(errno, FileAction::Create), file.typed);
+    if (fs_.rename(file.temporary, file.target) != 0) return false;
     file.stage = NameStage::Replaced;
-    return;
+    return true;
   }
-  if (!swappingUnsupported(err)) raiseError(errorNumberFor(err, FileAction::Create), file.typed);
+  if (!swappingUnsupported(err)) return false;
 
   // No swapping here: the old file gets a second name first.
   int linkErr = 0;
@@ -326,24 +353,22 @@ void FamilyReplacement::giveName(Created& file) {
   }
   if (file.stage == NameStage::Created) {
     if (linkErr == ENOENT) {
-      if (fs_.rename(file.temporary, file.target) != 0)
-        raiseError(errorNumberFor(errno, FileAction::Create), file.typed);
+      if (fs_.rename(file.temporary, file.target) != 0) return false;
       file.stage = NameStage::Replaced;
-      return;
+      return true;
     }
     // No hard links either: the old file moves aside, then the new one in.
     std::string backup = names_.temporary(fs_.randomSuffix());
-    if (fs_.rename(file.target, backup) != 0)
-      raiseError(errorNumberFor(errno, FileAction::Create), file.typed);
+    if (fs_.rename(file.target, backup) != 0) return false;
     file.oldAt = std::move(backup);
     file.stage = NameStage::OldMovedAside;
   }
   if (fs_.rename(file.temporary, file.target) != 0) {
-    const int renameErr = errno;
     undoHalfway(file);
-    raiseError(errorNumberFor(renameErr, FileAction::Create), file.typed);
+    return false;
   }
   file.stage = NameStage::Replaced;
+  return true;
 }
 
 void FamilyReplacement::undoHalfway(Created& file) {
@@ -353,45 +378,31 @@ void FamilyReplacement::undoHalfway(Created& file) {
   file.oldAt.clear();
 }
 
-void FamilyReplacement::putBack() {
-  for (auto it = renameOrder_.rbegin(); it != renameOrder_.rend(); ++it) {
-    Created& file = **it;
-    switch (file.stage) {
-      case NameStage::Created:
-      case NameStage::PutBack:
-        break;
-      case NameStage::OldLinked:
-      case NameStage::OldMovedAside:
-        undoHalfway(file);
-        break;
-      case NameStage::Replaced:
-        if (file.oldAt == file.temporary) {
-          // Swapped: swapping again puts both back.
-          fs_.exchange(file.temporary, file.target);
-        } else if (!file.oldAt.empty()) {
-          // The new file back under its hidden name, then the old one in.
-          fs_.link(file.target, file.temporary);
-          fs_.rename(file.oldAt, file.target);
-        } else {
-          // A name that was free is freed again.
-          fs_.rename(file.target, file.temporary);
-        }
-        file.stage = NameStage::PutBack;
-        break;
+void FamilyReplacement::abandon() noexcept {
+  // Once the record is made, the save is made: a stop (a break, the window
+  // closed, the program's end) finishes it instead.
+  const bool made = stage_ == Stage::Recorded || stage_ == Stage::Renaming ||
+                    stage_ == Stage::FlushingDirectories;
+  if (made) {
+    try {
+      commit();
+      return;
+    } catch (...) {
+      // Stopped again: what is left is the next load's.
     }
   }
-}
-
-void FamilyReplacement::abandon() noexcept {
   for (Created& file : created_) {
-    // Up to its rename, and again once put back, the new file is under its
-    // hidden name; a new file with its name is the set's.
-    if (file.stage == NameStage::Replaced)
+    // Up to its rename the new file is under its hidden name; a new file
+    // with its name is the set's, and so is every one a record names.
+    if (made || file.stage == NameStage::Replaced)
       closeAndRemoveQuietly(fs_, file.fd);
     else
       closeAndRemoveQuietly(fs_, file.fd, file.temporary);
   }
-  removeRecord();
+  if (made)
+    leaveRecord();
+  else
+    removeRecord();
   if (retiredHold_ >= 0) closeAndRemoveQuietly(fs_, std::exchange(retiredHold_, -1));
   if (readersHeld_ && hold_.fd() >= 0) releaseLock(fs_, hold_.fd(), LockByte::Reader);
   readersHeld_ = false;

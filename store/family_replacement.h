@@ -26,7 +26,7 @@
 //                                                                old set
 //   Recording, the record whole   the old set, the new files     gives every name its new
 //   (being flushed with the       whole under hidden names, the  file (the question file
-//   directory)                    record                         last), removes the record
+//   directory); Recorded          record                         last), removes the record
 //   Renaming: the new files take  each name holds its old file   and the hidden files: the
 //   their names, the question     or its new one; the new files  new set
 //   file's last                   not yet named and the old
@@ -44,12 +44,19 @@
 // record that did not reach the disk whole is no record, and no name had
 // changed yet.
 //
-// A failure (or a break, or the window closed) before the names change
-// removes the hidden files: the old set is as it was. A failure while the
-// names change puts every old file back under its name (the last renamed
-// first), flushes the directory and then removes the record: the old set;
-// should the program end in the middle of that, the next load gives the
-// names their new files instead: the new set.
+// Everything that can fail comes before the commit point (prepare), which
+// the editor passes before it tells the author that the save is done. A
+// failure (or a break, or the window closed) before it removes the hidden
+// files and the record: the old set is as it was. From the record on
+// (commit) nothing is reported and nothing is undone: a stop finishes the
+// names, and a name that refuses its new file, or a directory that cannot
+// be flushed, leaves the record and the files it names as a crash at that
+// point would, for the next load to finish: the new set.
+//
+// A directory that may be written but not read (a drop box) cannot be
+// opened to be flushed: its file system is flushed through a file in it
+// instead (syncfs), and its hidden files cannot be listed, only found by
+// the names a record gives.
 //
 // The old question file is the editor's hold on the set (store/set_hold.h);
 // the new one is locked as the editor's when it is created, and takes over
@@ -89,13 +96,13 @@ class FamilyReplacement {
   enum class Stage {
     Idle,                 // nothing checked, nothing created
     Preparing,            // old files checked, new ones created and written; no name changed
-    Flushing,             // the commit: every new file given the old one's owner and mode,
+    Flushing,             // prepare: every new file given the old one's owner and mode,
                           // the writing of all of them to disk started, then each flushed
     Recording,            // readers held off, the record of intent written and flushed
+    Recorded,             // the commit point passed: prepared, no name changed yet
     Renaming,             // the new files take the names one by one, the question file's last
     FlushingDirectories,  // the renames flushed to disk
     RemovingOld,          // committed: the record and the old files removed, everything let go
-    RollingBack,          // a failure while Recording, Renaming or FlushingDirectories
   };
 
   // The stages of one name, from its new file's creation on.
@@ -105,8 +112,6 @@ class FamilyReplacement {
     OldMovedAside,  // (no swapping, no hard links) the old file under its second name only:
                     // the name is free for a moment
     Replaced,       // the new file under the name; the old one under a hidden name, or none
-    PutBack,        // rolled back: the old file under the name again (or the name free again),
-                    // the new file under its hidden name
   };
 
   FamilyReplacement(FileSystem& fs, SetHold& hold);
@@ -130,16 +135,26 @@ class FamilyReplacement {
   // its descriptor, which stays here: commit or abandon closes it.
   int create(const std::string& name, int number, std::string_view typed);
 
-  // Each new file (their end markers written by the caller) flushed to
-  // disk, the record of intent made, the names given, ".Q" last, the
-  // directory flushed, the record and the old files removed, every
-  // descriptor closed. A failure puts every old file back under its name
-  // and raises its error; anything else that stops it (a break, the window
-  // closed) does the same.
+  // All of the replacement that can fail, up to the commit point: each new
+  // file (their end markers written by the caller) given its owner and mode
+  // and flushed to disk, readers held off, the record of intent written and
+  // flushed with the directory. No name changes. A failure, or anything
+  // else that stops it (a break, the window closed), removes the record and
+  // the new files, and raises its error: the old set as it was.
+  void prepare();
+  // Whether prepare has passed and commit not yet begun.
+  bool prepared() const;
+
+  // The rest, which reports nothing (prepare first, when it has not been):
+  // the names given, ".Q" last, the directory flushed, the record and the
+  // old files removed, every descriptor closed. A name that refuses its new
+  // file, or a directory that cannot be flushed, leaves the record for the
+  // next load, which gives the names their new files.
   void commit();
 
-  // Lets go of everything: the new files that have no name yet are removed.
-  // The old files stay as they are.
+  // Lets go of everything. Before the commit point the new files that have
+  // no name yet are removed and the old files stay as they are; after it,
+  // the commit is finished (or left to the next load).
   void abandon() noexcept;
 
  private:
@@ -172,15 +187,15 @@ class FamilyReplacement {
   const OldFile* checked(const std::string& name) const;
   // Records the intent (Stage::Recording).
   void record();
-  // One name's rename (Created to Replaced); a failure is raised once the
-  // name holds its old file alone again.
-  void giveName(Created& file);
-  // Every name back as it was, the last renamed first.
-  void putBack();
+  // One name's rename (Created to Replaced); false when it fails, once
+  // the name holds its old file alone again.
+  bool giveName(Created& file);
   // Undoes the half-made steps of a name that did not get its new file.
   void undoHalfway(Created& file);
   // Whether it is gone (or there was none).
   bool removeRecord();
+  // Closes the record, left on disk for the next load.
+  void leaveRecord() noexcept;
   std::string directory() const;
   // Forgets the save's files and names, ready for the next one (Idle).
   void forget() noexcept;

@@ -68,8 +68,13 @@ std::string resolvePath(FileSystem& fs, const std::string& name, FileAction acti
   return std::move(*full);
 }
 
-int flushDirectory(FileSystem& fs, const std::string& dir) {
+int flushDirectory(FileSystem& fs, const std::string& dir, int inFolder) {
   const int fd = openFile(fs, dir, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0 && errno == EACCES && inFolder >= 0) {
+    if (retryOnSignal([&] { return fs.syncfs(inFolder); }) != 0)
+      return errorNumberFor(errno, FileAction::Write);
+    return 0;
+  }
   if (fd < 0) return errorNumberFor(errno, FileAction::Write);
   int error = 0;
   // EINVAL: a file system that cannot flush a directory (nothing to do).

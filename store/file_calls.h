@@ -90,8 +90,11 @@ std::string resolvePath(FileSystem& fs, const std::string& name, FileAction acti
                         std::string_view subject);
 
 // Flushes the directory's entries to disk: 0, or the error number (a file
-// system that cannot flush a directory has nothing to flush).
-int flushDirectory(FileSystem& fs, const std::string& dir);
+// system that cannot flush a directory has nothing to flush). A directory
+// that may be written but not read (a drop box) cannot be opened: then its
+// whole file system is flushed through inFolder, a descriptor of a file in
+// it (none when negative: the refusal is the error).
+int flushDirectory(FileSystem& fs, const std::string& dir, int inFolder = -1);
 
 // Checks that no other quorle has the file open in the way of its removal
 // or replacement (75 with the subject otherwise): for appending, and, when

@@ -66,6 +66,7 @@ class RealFileSystem final : public FileSystem {
   int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) override {
     return ::sync_file_range(fd, offset, count, flags);
   }
+  int syncfs(int fd) override { return ::syncfs(fd); }
   int fcntl(int fd, int command, struct flock* lock) override {
     return ::fcntl(fd, command, lock);
   }

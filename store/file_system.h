@@ -37,6 +37,10 @@ class FileSystem {
   // dirty pages to disk and returns without waiting, so that the writing of
   // several files overlaps before each one's fsync waits for it.
   virtual int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) = 0;
+  // syncfs: everything of the file system the descriptor's file is on
+  // flushed to disk, its directories' entries included (where a directory
+  // cannot be opened to flush it alone).
+  virtual int syncfs(int fd) = 0;
   // fcntl with one of the lock commands of open file descriptions
   // (F_OFD_SETLK, F_OFD_GETLK).
   virtual int fcntl(int fd, int command, struct flock* lock) = 0;

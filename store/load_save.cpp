@@ -151,10 +151,14 @@ void saveQuestionSet(StorageContext& c, SaveProgress& progress) {
   run.setCurrentLine(kCountFile.save.write);
   files.writeLine(kCountFile.number, c.set.NO.view());
   run.statementBoundary();
+  // The new set safe on disk before "!" tells that the save is done: all
+  // that can still fail, fails here, the old set whole.
+  files.prepareReplacement();
   progress.linesWritten();
   run.statementBoundary();
 
-  // The new files take the old names only now, all complete.
+  // The new files take the old names only now, all complete; nothing of
+  // this is reported (what cannot be done now, the next load does).
   run.setCurrentLine(steps.replace);
   files.closeAndReplace();
   progress.filesReplaced();

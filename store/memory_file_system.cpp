@@ -136,6 +136,8 @@ int MemoryFileSystem::stat(const std::string& path, struct stat* info) {
 
 int MemoryFileSystem::fsync(int fd) { return descriptor(fd) ? 0 : fail(EBADF); }
 
+int MemoryFileSystem::syncfs(int fd) { return descriptor(fd) ? 0 : fail(EBADF); }
+
 int MemoryFileSystem::syncFileRange(int fd, off_t, off_t, unsigned int) {
   return descriptor(fd) ? 0 : fail(EBADF);
 }

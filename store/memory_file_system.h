@@ -47,6 +47,7 @@ class MemoryFileSystem final : public FileSystem {
   int lstat(const std::string& path, struct stat* info) override;
   int fsync(int fd) override;
   int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) override;
+  int syncfs(int fd) override;
   // Every lock is free: there is no other owner.
   int fcntl(int fd, int command, struct flock* lock) override;
   int fchmod(int fd, mode_t mode) override;

@@ -568,6 +568,24 @@ void QuestionFiles::openReplacement(std::string_view nameView, int number) {
   });
 }
 
+void QuestionFiles::prepareReplacement() {
+  State& s = *state_;
+  try {
+    // The end markers, then the replacement flushes every new file to disk
+    // and makes its record.
+    for (auto& file : s.files) {
+      if (!file || !file->replacement) continue;
+      if (const int error = writeAllAt(s.fs, file->fd, &kEndMarker, 1, file->position))
+        raiseError(error, file->typed);
+    }
+    s.replacement.prepare();
+  } catch (...) {
+    s.dropReplacements();
+    s.replacement.abandon();
+    throw;
+  }
+}
+
 void QuestionFiles::closeAndReplace() {
   State& s = *state_;
   for (auto& file : s.files) {
@@ -575,21 +593,9 @@ void QuestionFiles::closeAndReplace() {
     s.closeWithMarker(*file);
     file.reset();
   }
-  try {
-    // The end markers, then the replacement flushes every new file to disk
-    // before any name changes.
-    for (auto& file : s.files) {
-      if (!file) continue;
-      if (const int error = writeAllAt(s.fs, file->fd, &kEndMarker, 1, file->position))
-        raiseError(error, file->typed);
-    }
-    s.replacement.commit();
-  } catch (...) {
-    s.dropReplacements();
-    s.replacement.abandon();
-    throw;
-  }
+  if (!s.replacement.prepared()) prepareReplacement();
   s.dropReplacements();
+  s.replacement.commit();
 }
 
 void QuestionFiles::abandonReplacements() noexcept {

@@ -89,14 +89,21 @@ class QuestionFiles : public FileCloser {
   // Opens the number for appending with the checks of openAppend, on a new
   // temporary file beside the name that will replace it.
   void openReplacement(std::string_view name, int number);
-  // The close that ends a save (store/family_replacement.h): the end
-  // markers, everything flushed to disk, the record of intent made, the new
-  // files given the old ones' names (".Q" last), the directory flushed, the
-  // record and the old files removed. A failure puts back every old file and
-  // raises its error. Other open files are closed as closeAll does.
+  // The first half of the close that ends a save (store/family_replacement.h),
+  // all of it that can fail: the new files' end markers written, each file
+  // flushed to disk, the record of intent made. A failure removes the new
+  // files and raises its error: the old set as it was.
+  void prepareReplacement();
+  // The second half, which reports nothing (the first half first, when it
+  // has not been done): the new files given the old ones' names (".Q"
+  // last), the directory flushed, the record and the old files removed;
+  // what cannot be done now, the next load does. Other open files are
+  // closed as closeAll does.
   void closeAndReplace();
-  // Removes the temporary files of a save that did not reach
-  // closeAndReplace and lets go of the held files. closeAll does the same.
+  // Removes the temporary files of a save that did not pass
+  // prepareReplacement and lets go of the held files; a save that passed it
+  // is finished instead (a stop after "!" keeps the new set). closeAll does
+  // the same.
   void abandonReplacements() noexcept;
 
  private:

@@ -14,8 +14,8 @@ class SaveProgress {
   // Before each old file is checked, before each new file is created, and
   // once more before the questions are written.
   virtual void stepBegins() = 0;
-  // Every line is written; what is left is closing the files and giving the
-  // new ones the old names.
+  // Every line is written and the new set is safe on disk: what is left,
+  // giving the new files the old names, fails no more.
   virtual void linesWritten() = 0;
   // The new files have the old names: the set on disk is the one saved.
   virtual void filesReplaced() {}

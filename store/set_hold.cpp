@@ -179,7 +179,7 @@ bool SetHold::finishInterruptedSave() {
   }
   if (readersWait) releaseLock(fs_, fd_, LockByte::Reader);
   if (renamed) {
-    if (const int error = flushDirectory(fs_, directoryPath(dir)))
+    if (const int error = flushDirectory(fs_, directoryPath(dir), fd_))
       raiseError(error, subject);
   }
   // The record, then whatever else is left: the next load tries again for

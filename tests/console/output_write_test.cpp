@@ -68,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {repeat('x', 78) + "\x82\x82" + "z"}, {}, 1, 1},
         WriteCase{"PendingLeadJoinsTheNextOutput", 0, 0, {"ab\x82", "\xa0" "cd"}, {"abあcd"},
                   6, 0},
-        WriteCase{"PendingLeadAtTheEdgeJoinsAtColumnZero", 79, 0, {"\x82", "\xa0"}, {"", "あ"}, 2,
-                  1},
+        // (Row 0 keeps the lead byte undrawn in its last cell: the buffer
+        // and the window differ there, see
+        // PendingLeadJoinedAtColumnZeroLeavesTheLeadAboveUndrawn.)
+        WriteCase{"PendingLeadAtTheEdgeJoinsAtColumnZero", 79, 0, {"\x82", "\xa0"}, {}, 2, 1},
         WriteCase{"PendingLeadDroppedByALineEnd", 0, 0, {"ab\x82", "\r\n", "\xa0"}, {}, 1, 1},
         WriteCase{"JapaneseText", 0, 0, {sj("現在問題は")}, {"現在問題は"}, 10, 0}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
@@ -102,18 +104,25 @@ TEST(OutputWrite, PendingLeadIsStoredButNotDrawnUntilItsTrailComes) {
   EXPECT_EQ(rig.console.cursorColumn(), 4);
 }
 
-TEST(OutputWrite, PendingLeadJoinedAtColumnZeroLeavesNoLoneLeadAbove) {
+// A lead byte held in column 79 joins its trail byte at column 0 of the next
+// row; the last cell of the row above keeps the lead byte as it was stored,
+// and is not drawn again: the window goes on showing what it showed there.
+TEST(OutputWrite, PendingLeadJoinedAtColumnZeroLeavesTheLeadAboveUndrawn) {
   ConsoleRig rig;
-  rig.console.writeConsole(k79 + "\x82");
+  rig.console.writeConsole(k79 + "Z");
+  rig.console.locate(79, 0);
+  rig.console.writeConsole("\x82");
   EXPECT_EQ(rig.console.cursorColumn(), 0);
   EXPECT_EQ(rig.console.cursorRow(), 1);
+  EXPECT_EQ(rig.console.rowBytes(0), k79 + "\x82");
+  EXPECT_EQ(rig.window.screenRowBytes(0), k79 + "Z");
   rig.console.writeConsole("\xa0");
-  // Buffer and window agree: the character stands whole on row 1 and the
-  // last cell of row 0 is a blank, so a repaint or a copy shows the same.
-  EXPECT_EQ(rig.console.rowBytes(0), k79 + " ");
-  EXPECT_EQ(rig.window.screenRowBytes(0), k79 + " ");
+  EXPECT_EQ(rig.console.rowBytes(0), k79 + "\x82");
+  EXPECT_EQ(rig.window.screenRowBytes(0), k79 + "Z");
   EXPECT_EQ(rig.console.rowBytes(1).substr(0, 2), "\x82\xa0");
   EXPECT_EQ(rig.window.screenRowBytes(1).substr(0, 2), "\x82\xa0");
+  EXPECT_EQ(rig.console.cursorColumn(), 2);
+  EXPECT_EQ(rig.console.cursorRow(), 1);
 }
 
 TEST(OutputWrite, PendingLeadDroppedByOutputElsewhere) {

@@ -22,14 +22,15 @@ namespace quorle::test {
 
 enum class Op {
   Open, Close, Pread, Pwrite, Fstat, Stat, Lstat, Fsync, Fcntl, Fchmod, Fchown, InodeFlags,
-  Access, Rename, Exchange, Link, Unlink, Realpath, ListDirectory, SyncFileRange,
+  Access, Rename, Exchange, Link, Unlink, Realpath, ListDirectory, SyncFileRange, Syncfs,
 };
 
 inline const char* opName(Op op) {
   static const char* const names[] = {
       "open",   "close",  "pread",  "pwrite",   "fstat", "stat",   "lstat",
       "fsync",  "fcntl",  "fchmod", "fchown",   "ioctl", "access", "rename",
-      "exchange", "link", "unlink", "realpath", "listdir", "sync_file_range"};
+      "exchange", "link", "unlink", "realpath", "listdir", "sync_file_range",
+      "syncfs"};
   return names[static_cast<int>(op)];
 }
 
@@ -61,7 +62,7 @@ class FaultyFileSystem : public FileSystem {
     suffixes_.assign(suffixes.begin(), suffixes.end());
   }
   int totalCalls() const { return total_; }
-  // fsync and sync_file_range do nothing (and succeed) unless made to fail.
+  // fsync, sync_file_range and syncfs do nothing (and succeed) unless made to fail.
   void skipFlushes() { skipFlushes_ = true; }
   // The sleeps are not slept, only added up.
   void skipSleeps() { skipSleeps_ = true; }
@@ -109,6 +110,10 @@ class FaultyFileSystem : public FileSystem {
   int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) override {
     if (enter(Op::SyncFileRange)) return -1;
     return skipFlushes_ ? 0 : real().syncFileRange(fd, offset, count, flags);
+  }
+  int syncfs(int fd) override {
+    if (enter(Op::Syncfs)) return -1;
+    return skipFlushes_ ? 0 : real().syncfs(fd);
   }
   int fcntl(int fd, int command, struct flock* lock) override {
     if (enter(Op::Fcntl)) return -1;

@@ -646,5 +646,49 @@ TEST_F(LoadSaveTest, SaveInAReadOnlyDirectoryKeepsTheOldSet) {
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 
+// A folder that can be written but not read (a drop box: its names cannot
+// be listed, nor the folder opened): the set loads, saves and loads again,
+// and the folder holds the eight files and nothing else. Run as the
+// folder's unprivileged owner (root reads any folder).
+TEST_F(LoadSaveTest, ASetInAFolderThatCannotBeReadSavesAndLoadsAgain) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as an unprivileged user";
+  std::vector<Question> edited = kThree;
+  edited[1] = kThree[0];
+  edited.push_back(kThree[2]);
+  for (const mode_t mode : {mode_t{0333}, mode_t{0311}}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    ::chmod(dir.path().c_str(), 0700);
+    writeFamily(familyOf(kThree));
+    for (std::size_t i = 0; i < kFamilySize; ++i)
+      ASSERT_EQ(::chown(path(i).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    ::chmod(dir.path().c_str(), mode);
+    // The child's exit code: 1 when the load, the save and the next load
+    // passed and the next load read the saved set.
+    const int code = errorAsNobody([&] {
+      bool ok = true;
+      {
+        Store store(base());
+        ok = store.attempt([](Store& s) { s.load(); }) == std::make_pair(0, 0);
+        store.put(2, kThree[0]);
+        store.put(4, kThree[2]);
+        ok = ok && store.attempt([](Store& s) { s.save(); }) == std::make_pair(0, 0) &&
+             store.progress.marks == progress(17, true);
+        // The reload of the same run, then the next run's load.
+        ok = ok && store.attempt([](Store& s) { s.load(); }) == std::make_pair(0, 0);
+      }
+      Store next(base());
+      ok = ok && next.attempt([](Store& s) { s.load(); }) == std::make_pair(0, 0);
+      for (int n = 1; n <= 4; ++n)
+        ok = ok && next.get(n) == edited[static_cast<std::size_t>(n - 1)];
+      raiseError(ok ? 1 : 2);
+    });
+    EXPECT_EQ(code, 1);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(readFamily(), familyOf(edited));
+    EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
+  }
+}
+
 }  // namespace
 }  // namespace quorle

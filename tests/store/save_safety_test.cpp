@@ -126,7 +126,10 @@ class SaveSafetyTest : public LoadSaveTest {
 };
 
 // The error a failing call gives, for the calls the save cannot do without;
-// 0: the save goes on without that call.
+// 0: the save goes on without that call. Everything that can fail does so
+// by [126], before "!" says that the save is done: no call of the last step
+// [127] (the names given, the directory flushed, the old files removed)
+// fails the save.
 struct Expectation {
   Op op;
   int firstLine, lastLine;
@@ -135,11 +138,11 @@ struct Expectation {
 const std::vector<Expectation> kExpected = {
     {Op::Open, 99, 105, 75, 53, 0},  // the lock on an old file: not readable, not locked
     {Op::Open, 106, 113, 65, 53, 75},
-    {Op::Pwrite, 117, 127, 67, 53, 75},
-    {Op::Open, 127, 127, 67, 53, 75},  // the directory, to flush it
-    {Op::Fsync, 127, 127, 67, 53, 75},
-    {Op::Exchange, 127, 127, 65, 53, 75},
-    {Op::Rename, 127, 127, 65, 53, 75},
+    {Op::Pwrite, 117, 126, 67, 53, 75},  // the lines, the end markers, the record
+    // The record; the directory, to flush it (one that may not be read is
+    // flushed with its file system instead: -1, either answer).
+    {Op::Open, 126, 126, 67, 53, -1},
+    {Op::Fsync, 126, 126, 67, 53, 75},
 };
 
 TEST_F(SaveSafetyTest, EveryFailingCallKeepsTheOldSet) {
@@ -162,30 +165,52 @@ TEST_F(SaveSafetyTest, EveryFailingCallKeepsTheOldSet) {
         const auto before = snapshot(dir.path());
         fs.failCall(static_cast<int>(i), err);
         const auto [error, line] = store->attempt([](Store& s) { s.save(); });
-        if (error == 0) {
+        if (error == 0 && call.line == kSetSteps.save.replace) {
+          // What [127] could not do (a name that refused its new file, a
+          // directory not flushed, an old file not removed), the next load
+          // of the run does: the new set, and nothing else beside it.
+          EXPECT_EQ(store->progress.marks, progress(17, true));
+          store->counter = 0;  // as the reload step sets it
+          EXPECT_EQ(store->attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+          EXPECT_EQ(readFamily(), familyOf(edited(v)));
+          EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
+        } else if (error == 0) {
           EXPECT_EQ(readFamily(), familyOf(edited(v)));
         } else {
+          // A failure is reported before "!".
+          EXPECT_EQ(store->progress.marks.find('!'), std::string::npos);
           EXPECT_EQ(line, call.line);
           EXPECT_EQ(snapshot(dir.path()), before);
           // Nothing left open: the end closes nothing more.
           store->files.closeAll();
           EXPECT_EQ(snapshot(dir.path()), before);
         }
+        if (call.line == kSetSteps.save.replace) {
+          EXPECT_EQ(error, 0);
+        }
         for (const Expectation& e : kExpected) {
           if (e.op != call.op || call.line < e.firstLine || call.line > e.lastLine) continue;
-          EXPECT_EQ(error, err == ENOSPC ? e.diskFull : err == EIO ? e.ioError : e.accessDenied);
+          const int expected =
+              err == ENOSPC ? e.diskFull : err == EIO ? e.ioError : e.accessDenied;
+          if (expected >= 0) {
+            EXPECT_EQ(error, expected);
+          }
         }
       }
     }
   }
 }
 
-TEST_F(SaveSafetyTest, AnEndInTheMiddleKeepsTheOldSet) {
+// Up to "!" a stop keeps the old set; after it (the record of intent made,
+// the last step [127]) a stop finishes the save.
+TEST_F(SaveSafetyTest, AnEndInTheMiddleKeepsTheOldSetUntilTheSaveIsShownDone) {
   for (const Variant& v : kVariants) {
     SCOPED_TRACE(v.what);
     const std::vector<Call> calls = record(v);
-    // The old files are removed only once the new ones are in place.
-    const int cleanUp = firstIndex(calls, Op::Unlink);
+    const auto last = std::find_if(calls.begin(), calls.end(), [](const Call& c) {
+      return c.line == kSetSteps.save.replace;
+    });
+    const int cleanUp = static_cast<int>(last - calls.begin()) + 1;
     for (int i = 1; i <= static_cast<int>(calls.size()); ++i) {
       SCOPED_TRACE(testing::Message() << "call " << i << " " << opName(calls[i - 1].op) << " at ["
                                       << calls[i - 1].line << "]");
@@ -288,7 +313,7 @@ TEST_F(SaveSafetyTest, KilledAnywhereTheNextLoadFindsOneSetWhole) {
     // The new set from the moment the record is written on.
     ASSERT_TRUE(firstNew);
     EXPECT_EQ(calls[static_cast<std::size_t>(*firstNew - 2)].op, Op::Pwrite);
-    EXPECT_EQ(calls[static_cast<std::size_t>(*firstNew - 2)].line, 127);
+    EXPECT_EQ(calls[static_cast<std::size_t>(*firstNew - 2)].line, 126);
     EXPECT_LT(*firstNew, firstRename);
   }
   std::cout << "[ kill sweep ] " << killPoints << " kill points\n";
@@ -399,6 +424,37 @@ TEST_F(SaveSafetyTest, AFinishingLoadThatFailsIsReportedAtItsFirstStep) {
     ASSERT_EQ(last.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
     EXPECT_EQ(readFamily(), familyOf(edited(v)));
     EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
+  }
+}
+
+// A break just after "!" (at the statement boundary before the last step)
+// finishes the save: what the editor showed done is done. (A stop at any
+// call before it keeps the old set, see
+// AnEndInTheMiddleKeepsTheOldSetUntilTheSaveIsShownDone.)
+TEST_F(SaveSafetyTest, ABreakJustAfterTheSaveIsShownDoneFinishesIt) {
+  // The save's progress, with a break at "!".
+  struct BreakAtTheEnd final : SaveProgress {
+    void saveBegins() override {}
+    void stepBegins() override {}
+    void linesWritten() override { breakStop(); }
+  };
+  for (const Variant& v : kVariants) {
+    SCOPED_TRACE(v.what);
+    reset();
+    FaultyFileSystem fs;
+    auto store = loadedAndEdited(fs, v);
+    BreakAtTheEnd stopping;
+    bool stopped = false;
+    try {
+      store->save(stopping);
+    } catch (const BreakStop&) {
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(readFamily(), familyOf(edited(v)));
+    EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
+    store->files.closeAll();
+    EXPECT_EQ(readFamily(), familyOf(edited(v)));
   }
 }
 

@@ -248,7 +248,8 @@ TEST_F(SetHoldTest, ASaveWaitsForAReaderAMomentAndThenFailsWithTheOldSetWhole) {
   editor.load();
   editor.put(2, kEdited);
   const auto before = snapshot(dir.path());
-  EXPECT_EQ(editor.attempt([](Store& s) { s.save(); }), std::make_pair(75, 127));
+  EXPECT_EQ(editor.attempt([](Store& s) { s.save(); }), std::make_pair(75, 126));
+  EXPECT_EQ(editor.progress.marks, progress(17));
   ASSERT_TRUE(editor.failure);
   EXPECT_EQ(editor.failure->cause, FailureCause::SetOpenElsewhere);
   EXPECT_EQ(editor.failure->subject, path(0));

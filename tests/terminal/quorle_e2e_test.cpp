@@ -256,6 +256,76 @@ TEST_F(EditorInTmux, EscapeThenAKeyAtAYesNoQuestionAreTwoKeys) {
   }
 }
 
+// Ctrl+Z is no answer: it suspends the editor as it does any terminal
+// program, and fg brings back the question, repainted and still waiting.
+TEST_F(EditorInTmux, CtrlZAtAYesNoQuestionSuspendsAndFgBringsItBack) {
+  writeSet("quiz", {{"問", "1", "2", "3", "4", "5", "1"}});
+  TmuxSession::Options options;
+  options.directory = dir_;
+  session = std::make_unique<TmuxSession>("env PS1='$ ' bash --norc --noprofile -i", options);
+  ASSERT_TRUE(session->waitForText("$")) << screenText();
+  session->type(shellQuoted(QUORLE_PROGRAM));
+  session->key("Enter");
+  answer(kNameRow, "ファイル名=? ", "quiz");
+  answer(kNumberRow, "何問目をエデットしますか? ", "1");
+  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  session->key("C-z");
+  ASSERT_TRUE(session->waitForText("Stopped")) << screenText();
+  EXPECT_EQ(screenText().find("この問題をエデットしますか"), std::string::npos)
+      << "the shell's screen is back";
+  session->type("fg");
+  session->key("Enter");
+  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  EXPECT_TRUE(waitForRow(0, "問")) << "the whole screen is repainted\n" << screenText();
+  // The question takes its answer now: the entry begins.
+  session->type("y");
+  ASSERT_TRUE(waitForRow(0, "問題文? ")) << screenText();
+  EXPECT_FALSE(session->exited());
+}
+
+// A folder that its owner may write but not read (a drop box): the editor,
+// run as that unprivileged owner, saves a question there, shows the save
+// done, and loads it again.
+TEST_F(EditorInTmux, ASaveInAFolderThatCannotBeRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the editor as an unprivileged user";
+  const std::string box = dir_ + "/box";
+  ASSERT_EQ(::chmod(dir_.c_str(), 0711), 0);
+  ASSERT_EQ(::mkdir(box.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(box.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(box.c_str(), 0333), 0);
+  TmuxSession::Options options;
+  options.directory = box;
+  session = std::make_unique<TmuxSession>(
+      "setpriv --reuid=65534 --regid=65534 --clear-groups " + shellQuoted(QUORLE_PROGRAM),
+      options);
+  answer(kNameRow, "ファイル名=? ", "box");
+  answer(kNumberRow, "何問目をエデットしますか? ", "1");
+  ASSERT_TRUE(waitForRow(2, "この問題をエデットしますか(Y/N)")) << screenText();
+  session->type("y");
+  answer(0, "問題文? ", "箱");
+  answer(1, "選択 1? ", "c");
+  for (int row = 2; row <= 5; ++row)
+    answer(row, "     " + std::to_string(row) + "? ", "c");
+  answer(6, "解答? ", "1");
+  ASSERT_TRUE(waitForRow(7, "これでいいですか(Y/N)")) << screenText();
+  session->type("y");
+  ASSERT_TRUE(waitForRow(0, "エデットを続けますか(Y/N)")) << screenText();
+  session->type("y");
+  ASSERT_TRUE(waitForRow(kPlaces.count.row, "現在問題は 1問目まで作られています｡")) << screenText();
+  answer(kNumberRow, "何問目をエデットしますか? ", "999");
+  ASSERT_TRUE(session->waitForExit()) << screenText();
+  EXPECT_EQ(session->exitStatus(), 0);
+  ::chmod(box.c_str(), 0700);
+  EXPECT_EQ(file("box/box.Q"), utf8ToCp932("箱") + "\r\n\x1A");
+  EXPECT_EQ(file("box/box.NO"), " 1\r\n\x1A");
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(box)) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 8) << "nothing beside the set";
+}
+
 TEST_F(EditorInTmux, ASmallerTerminalAndBack) {
   start();
   ASSERT_TRUE(waitForRow(kNameRow, "ファイル名=? ")) << screenText();

@@ -9,6 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/run_state.h"
+#include "runtime/string_table.h"
+#include "runtime/string_value.h"
+#include "store/load_save.h"
+#include "store/question_file.h"
 #include "tests/store/faulty_file_system.h"
 #include "tests/tools/tools_test_util.h"
 #include "tools/exchange.h"
@@ -404,8 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- A set that did not exist does not after a failed import ---
 
 // The save of a new set failing (a disk full from the start, or at the
-// save's first line, or names that cannot be given) takes away the files
-// the editor's load made for it. A file of the set's that was there before
+// save's first line) takes away the files the editor's load made for it. A file of the set's that was there before
 // (here the ".A", as the load would make it) stays.
 TEST(ImportIntoANewSet, ThatFailsLeavesNoFileItMade) {
   struct Case {
@@ -419,11 +423,6 @@ TEST(ImportIntoANewSet, ThatFailsLeavesNoFileItMade) {
       // The load's end markers are written; the save's first line is not.
       {"the save's first line",
        [](auto& fs, int markers) { fs.failNth(Op::Pwrite, markers + 1, ENOSPC); }},
-      {"no name given",
-       [](auto& fs, int) {
-         fs.failAll(Op::Exchange, EIO);
-         fs.failAll(Op::Rename, EIO);
-       }},
   };
   for (const Case& c : cases) {
     for (bool ownAnswerFile : {false, true}) {
@@ -444,6 +443,49 @@ TEST(ImportIntoANewSet, ThatFailsLeavesNoFileItMade) {
       EXPECT_EQ(snapshot(dir.path()), left);
     }
   }
+}
+
+// Names that cannot be given once the save's record of intent is made fail
+// the save no more (the editor has shown it done by then): the record says
+// the set is the new one. The import is written; until the next load, a
+// reader finds the save to be finished, as after a crash at that point; the
+// next load gives the names their new files, with nothing left beside them,
+// and the reader reads the new set.
+TEST(ImportIntoANewSet, WhoseNamesCannotBeGivenIsFinishedByTheNextLoad) {
+  using quorle::test::Op;
+  TempDir dir;
+  const std::string base = dir.file("quiz");
+  quorle::test::FaultyFileSystem fs;
+  fs.skipFlushes();
+  fs.failAll(Op::Exchange, EIO);
+  fs.failAll(Op::Rename, EIO);
+  const ImportOutcome got = importSet(nameOf(base), "q,a,b,c,d,e,1\n", Format::Csv,
+                                      Encoding::Utf8, ImportMode::New, false, fs);
+  EXPECT_TRUE(got.written);
+  EXPECT_TRUE(got.refusals.empty());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(readSetForShowing(nameOf(base)));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("a save was cut short"), std::string::npos);
+  {
+    StringSpace::Scope space;
+    RunState run;
+    QuestionFiles files;
+    QuestionSet set;
+    float counter = 0;
+    const FamilyNames names = familyNames(base);
+    StorageContext context{set, names, counter, files, run};
+    for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
+    loadQuestionSet(context);
+    EXPECT_EQ(tableEntry(set.Q, 1).bytes(), "q");
+  }
+  const auto left = snapshot(dir.path());
+  EXPECT_EQ(left.size(), kFamilySize);
+  EXPECT_EQ(left.at("quiz.Q"), "q\r\n\x1A");
+  EXPECT_EQ(left.at("quiz.NO"), " 1\r\n\x1A");
+  const std::optional<LoadedSet> loaded = readSetForShowing(nameOf(base));
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->questions.size(), 1u);
+  EXPECT_EQ(loaded->questions[0][0], "q");
 }
 
 }  // namespace
