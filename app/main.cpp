@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <algorithm>
@@ -163,6 +164,35 @@ std::optional<quorle::Rescue> rescueTypedTexts(const quorle::EditorDialogue& dia
   }
 }
 
+// The editor in a desktop window: quorle-window, found as the tools' program
+// is, in quorle's place with quorle's own name as argv[0] (its title).
+// Returns only when it cannot be run; `quiet` leaves a missing program
+// unsaid (the terminal editor is then tried).
+int runWindow(char* argv0, bool quiet) {
+  const std::optional<std::string> exe = quorle::executableFile();
+  char* args[] = {argv0, nullptr};
+  if (exe) {
+    for (const auto& path : quorle::libraryFileCandidates(*exe, "quorle-window")) {
+      ::execv(path.c_str(), args);
+      if (errno != ENOENT) {
+        std::fprintf(stderr, "quorle: cannot run %s: %s\n", path.c_str(), std::strerror(errno));
+        return kExitUsage;
+      }
+    }
+  }
+  if (!quiet) std::fprintf(stderr, "quorle: the window (quorle-window) is not installed beside it\n");
+  return kExitUsage;
+}
+
+// Started from a desktop: no terminal on the standard input, and a display.
+bool startedFromDesktop() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return ::isatty(0) == 0 && (set("DISPLAY") || set("WAYLAND_DISPLAY"));
+}
+
 int runEditor(const std::string& name) {
   std::optional<quorle::platform::TerminalWindow> window;
   try {
@@ -209,7 +239,9 @@ int runEditor(const std::string& name) {
 int main(int argc, char** argv) {
   // With arguments: --help, --version or one of the command-line tools,
   // which need no terminal and set up the locale themselves.
+  if (argc == 2 && std::string_view(argv[1]) == "--window") return runWindow(argv[0], false);
   if (argc > 1) return runTools(argv);
+  if (startedFromDesktop()) runWindow(argc > 0 ? argv[0] : nullptr, true);
 
   quorle::platform::setUpLocale();
 

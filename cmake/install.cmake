@@ -47,6 +47,11 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/runtime/message_library.cpp
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/console/help_file.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/console
   APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_DATADIR_FROM_BINDIR=\"${quorle_datadir_from_bindir}\"")
+# quorle-window lies in the library folder too; the help file, from there.
+quorle_path_between(quorle_datadir_from_windowdir ${QUORLE_INSTALL_LIBDIR} ${QUORLE_INSTALL_DATADIR})
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/app/window_main.cpp
+  DIRECTORY ${PROJECT_SOURCE_DIR}/app
+  APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_DATADIR_FROM_WINDOWDIR=\"${quorle_datadir_from_windowdir}\"")
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/tools/i18n.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/tools
   APPEND PROPERTY COMPILE_DEFINITIONS "QUORLE_LOCALEDIR_FROM_TOOLSDIR=\"${quorle_localedir_from_toolsdir}\"")
