@@ -144,6 +144,8 @@ struct KeyCase {
   std::string codes;
 };
 
+void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
+
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyTable, KeyGivesItsCodes) {
