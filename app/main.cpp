@@ -2,7 +2,9 @@
 // window, the console and the run state, wires them together, runs the
 // editor dialogue and turns its end into the exit status; with arguments it
 // hands over to the command-line tools' program (quorle-tools), found by its
-// full path beside the program's own files.
+// full path beside the program's own files. With --window, or started with
+// no terminal on its standard input and a display at hand (from a desktop),
+// it hands over the same way to the desktop window's program, quorle-window.
 
 #include <langinfo.h>
 #include <unistd.h>

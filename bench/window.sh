@@ -32,7 +32,8 @@ measure() {
   start=$(now_ms)
   (cd "$work" && exec "$@" </dev/null >/dev/null 2>&1) &
   pid=$!
-  xdotool search --sync --onlyvisible --limit 1 --name "^$title\$" >/dev/null
+  # (xdotool's own --sync looks only twice a second.)
+  until xdotool search --onlyvisible --limit 1 --name "^$title\$" >/dev/null 2>&1; do sleep 0.005; done
   shown=$(now_ms)
   sleep "$settle"
   # quorle starts quorle-window in its own place: the same process.

@@ -36,6 +36,9 @@ quorle_pid=$!
 window=$(xdotool search --sync --limit 1 --name '^quorle$') || fail "no window titled quorle"
 read -r x y < <(xdotool getwindowgeometry --shell "$window" | sed -n 's/^[XY]=//p' | paste -sd' ')
 [ "$x" = 0 ] && [ "$y" = 0 ] || fail "the window stands at $x,$y, not the top-left corner"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ $((WIDTH % 80)) = 0 ] && [ $((HEIGHT % 24)) = 0 ] && [ "$WIDTH" -gt 0 ] ||
+  fail "the window is $WIDTH x $HEIGHT, not 80 x 24 cells"
 xdotool windowfocus --sync "$window"
 
 # The title screen's two seconds, then the name and the count screen.
