@@ -448,9 +448,9 @@ void QtWindow::setCaret(bool visible, int column, int row) {
 }
 
 void QtWindow::flush() {
-  // What was drawn is painted at the window's next turn of events, which
-  // comes at once: the program takes its events while it runs.
-  QCoreApplication::sendPostedEvents(impl_->area->viewport(), QEvent::UpdateRequest);
+  // What was drawn is painted now: the window's pending repaint (posted to
+  // the top-level widget) is done before the program goes on.
+  QCoreApplication::sendPostedEvents(impl_->area, QEvent::UpdateRequest);
 }
 
 void QtWindow::beep() { impl_->beep(); }

@@ -110,6 +110,25 @@ TEST_F(WindowTest, DrawsCellsInTheirColoursOverTheBackgroundLayer) {
   EXPECT_EQ(picture.pixelColor(0, picture.height() - 1), QColor(255, 255, 255));
 }
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+TEST_F(WindowTest, OutputIsOnScreenWhenWrittenWithoutWaitingForEvents) {
+  QApplication::processEvents();
+  PaintCounter counter;
+  window.widget()->viewport()->installEventFilter(&counter);
+  console.writeConsole("abc");  // draws, then flushes
+  EXPECT_GE(counter.paints, 1);
+  window.widget()->viewport()->removeEventFilter(&counter);
+}
+
 TEST_F(WindowTest, CaretIsATwoPixelBarAtTheCellsLeftEdgeWhileFocusedAndTyping) {
   const QSize cell = window.cellSize();
   console.setColor(0, 15);
