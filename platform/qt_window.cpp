@@ -352,6 +352,28 @@ class KeysToWindow final : public QObject {
   QtWindow::Impl& impl_;
 };
 
+// The break key reaches the program while the copy menu is open: the menu
+// closes, and Ctrl+C is the key code 3 as anywhere else.
+class BreakThroughMenu final : public QObject {
+ public:
+  BreakThroughMenu(QtWindow::Impl& impl, QMenu* top) : QObject(top), impl_(impl), top_(top) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_C && key->modifiers().testFlag(Qt::ControlModifier)) {
+        top_->close();
+        impl_.key(key);
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QtWindow::Impl& impl_;
+  QMenu* top_;
+};
+
 }  // namespace
 
 QtWindow::QtWindow(std::string_view title) : QtWindow(title, cellFont()) {}
@@ -376,6 +398,9 @@ QtWindow::QtWindow(std::string_view title, const QFont& font) : impl_(std::make_
   QMenu* copy = m.menu->addMenu(QStringLiteral("コピー(&Y)"));
   QAction* text = copy->addAction(QStringLiteral("テキスト(&T)"));
   QAction* picture = copy->addAction(QStringLiteral("テキスト/グラフィック(&M)"));
+  auto* breakKey = new BreakThroughMenu(m, m.menu);
+  m.menu->installEventFilter(breakKey);
+  copy->installEventFilter(breakKey);
   QObject::connect(text, &QAction::triggered, m.area, [&m] { m.push(Event{EventKind::CopyText}); });
   QObject::connect(picture, &QAction::triggered, m.area,
                    [&m] { m.push(Event{EventKind::CopyPicture}); });

@@ -16,7 +16,8 @@
 // with the input method is shown at the caret while it is composed, the
 // input method is told the caret's rectangle, and the committed text
 // arrives as CP932 codes. F1 is the help key; a right click, F10 or
-// Alt+Space opens the copy menu, whose entries come as events. The close
+// Alt+Space opens the copy menu, whose entries come as events (Ctrl+C
+// closes it and is the break, as anywhere). The close
 // button closes the window: isOpen() turns false and nextEvent() gives
 // Close, as when a terminal goes away.
 //

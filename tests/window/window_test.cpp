@@ -382,7 +382,33 @@ TEST_F(WindowTest, PictureEntryPutsAnImageOfTheCellsOnTheClipboard) {
   EXPECT_EQ(runDialogue(), 0);
 }
 
+TEST_F(WindowTest, CtrlCWhileTheMenuIsOpenClosesItAndIsTheBreak) {
+  atWait("name prompt", [&] {
+    pressKey(widget(), Qt::Key_F10);
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(openMenu(), nullptr);
+  });
+  atWait("break report", [&] {
+    EXPECT_EQ(cellRow(window, 11), "中断しました QUORLE[14行]");
+    typeText(widget(), "x");
+  });
+  EXPECT_EQ(runDialogue(), RunState::kExitBreak);
+}
+
 // --- the help window and the reports without a console ---
+
+TEST_F(WindowTest, DoubleClickEndsAReportsKeyWaitOnlyThere) {
+  atWait("key wait", [&] {
+    EXPECT_TRUE(window.caretPainted());
+    QTest::mouseDClick(window.widget()->viewport(), Qt::LeftButton);
+  });
+  console.waitForAnyKey(sj("任意のキーを押してください"), std::nullopt);
+  // Outside a key wait a double-click is nothing.
+  QTest::mouseDClick(window.widget()->viewport(), Qt::LeftButton);
+  EXPECT_EQ(window.nextEvent(0), std::nullopt);
+}
 
 class OneTopic : public HelpSource {
  public:
