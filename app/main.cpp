@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "console/help_file.h"
 #include "dialogue/editor_dialogue.h"
 #include "dialogue/rescue_file.h"
+#include "app/typed_rescue.h"
 #include "platform/stderr_report.h"
 #include "platform/terminal_locale.h"
 #include "platform/terminal_text.h"
@@ -141,29 +141,6 @@ int runTools(char** argv) {
   }
   std::fprintf(stderr, "quorle: the command-line tools (quorle-tools) are not installed beside it\n");
   return kExitUsage;
-}
-
-// The texts typed for a question that no save wrote, into a rescue file
-// (dialogue/rescue_file.h); nothing when there are none. Never throws: the
-// end goes on whatever happens here.
-std::optional<quorle::Rescue> rescueTypedTexts(const quorle::EditorDialogue& dialogue) noexcept {
-  try {
-    const std::optional<quorle::UnsavedQuestion> unsaved = dialogue.unsavedQuestion();
-    if (!unsaved) return std::nullopt;
-    quorle::RescueSetting setting;
-    std::error_code error;
-    setting.currentDirectory = std::filesystem::current_path(error).string();
-    if (const char* state = std::getenv("XDG_STATE_HOME")) setting.stateHome = state;
-    if (const char* home = std::getenv("HOME")) setting.home = home;
-    const char* codeset = nl_langinfo(CODESET);
-    setting.utf8Locale = codeset != nullptr && std::string_view(codeset) == "UTF-8";
-    if (codeset != nullptr && *codeset != '\0') setting.codeset = codeset;
-    setting.now = std::time(nullptr);
-    return quorle::rescueQuestion(*unsaved, dialogue.baseName().view(), quorle::realFileSystem(),
-                                  setting);
-  } catch (...) {
-    return std::nullopt;
-  }
 }
 
 // The editor in a desktop window: quorle-window, found as the tools' program

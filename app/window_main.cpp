@@ -21,12 +21,15 @@
 
 #include <QApplication>
 #include <QAbstractScrollArea>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include "app/typed_rescue.h"
 #include "console/console.h"
 #include "console/help_file.h"
 #include "dialogue/editor_dialogue.h"
+#include "platform/qt_icon.h"
 #include "platform/qt_report.h"
 #include "platform/qt_window.h"
 #include "platform/terminal_locale.h"
@@ -116,6 +119,9 @@ class HelpBeside final : public quorle::HelpSource {
 // run ends its own way (the files closed); the signal is read from a socket
 // pair by the event loop.
 int signalSockets[2] = {-1, -1};
+// The window was closed by one of them: the session ends, and nothing may
+// wait for the user any more.
+bool closedBySignal = false;
 
 void onQuitSignal(int) {
   const char byte = 1;
@@ -128,6 +134,7 @@ void closeOnQuitSignals(QWidget* window) {
   QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
     char buffer[16];
     [[maybe_unused]] ssize_t n = ::read(signalSockets[1], buffer, sizeof buffer);
+    closedBySignal = true;
     window->close();
   });
   struct sigaction action{};
@@ -138,33 +145,55 @@ void closeOnQuitSignals(QWidget* window) {
   sigaction(SIGHUP, &action, nullptr);
 }
 
+// Where the texts no save wrote went: on the standard error as in the
+// terminal, and in a message box, since a desktop shows no standard error
+// (not when a signal ended the run: the session is going away).
+void tellRescue(const quorle::Rescue& rescue, const std::string& caption) {
+  std::fputs(rescue.report.c_str(), stderr);
+  if (closedBySignal) return;
+  QMessageBox box(rescue.path ? QMessageBox::Information : QMessageBox::Warning,
+                  QString::fromStdString(quorle::cp932ToUtf8(caption)),
+                  QString::fromLocal8Bit(rescue.report.c_str()).trimmed(), QMessageBox::Ok);
+  box.setWindowIcon(quorle::platform::programIcon());
+  box.exec();
+}
+
 int runEditor(const std::string& name) {
   quorle::platform::QtWindow window(name);
   closeOnQuitSignals(window.widget());
 
-  quorle::RunState run;
-  quorle::Console console(window, run);
-  quorle::QuestionFiles files;
-  const std::optional<std::string> exe = quorle::executableFile();
-  MessagesBeside messages(exe);
-  HelpBeside help(exe);
-  quorle::platform::QtReporter fallback(quorle::platform::QtReporter::Hooks{
-      [&run] { return run.endKind() == quorle::EndKind::Break; },
-      [&] {
-        if (auto topic = help.helpTopic(run.errorNumber())) window.showHelp(topic->first, topic->second);
-      },
-      {}});
+  int status = 0;
+  std::optional<quorle::Rescue> rescue;
+  {
+    quorle::RunState run;
+    quorle::Console console(window, run);
+    quorle::QuestionFiles files;
+    const std::optional<std::string> exe = quorle::executableFile();
+    MessagesBeside messages(exe);
+    HelpBeside help(exe);
+    quorle::platform::QtReporter fallback(quorle::platform::QtReporter::Hooks{
+        [&run] { return run.endKind() == quorle::EndKind::Break; },
+        [&] {
+          if (auto topic = help.helpTopic(run.errorNumber())) window.showHelp(topic->first, topic->second);
+        },
+        {}});
 
-  run.setEventPump(&console);
-  run.setConsole(&console);
-  run.setFileCloser(&files);
-  run.setMessages(&messages);
-  run.setFallback(&fallback);
-  run.setCaption(name + ".EXE");
-  console.setHelpSource(&help);
+    run.setEventPump(&console);
+    run.setConsole(&console);
+    run.setFileCloser(&files);
+    run.setMessages(&messages);
+    run.setFallback(&fallback);
+    run.setCaption(name + ".EXE");
+    console.setHelpSource(&help);
 
-  quorle::EditorDialogue dialogue(console, run, files);
-  return run.run([&] { dialogue.run(); });
+    quorle::EditorDialogue dialogue(console, run, files);
+    status = run.run([&] { dialogue.run(); });
+    // Whatever ended the run (the window's closing too), texts typed that no
+    // save wrote are kept, as in the terminal.
+    rescue = rescueTypedTexts(dialogue);
+  }
+  if (rescue) tellRescue(*rescue, name + ".EXE");
+  return status;
 }
 
 }  // namespace

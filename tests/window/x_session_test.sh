@@ -59,11 +59,24 @@ want=$(printf 'ミルテカ 問題エデッタ for windows ver1.0\r\n現在問�
 [ "$text" = "$want" ] || fail "the clipboard holds:$text
 wanted:$want"
 
-# SIGTERM closes the window; the run ends its own way.
+# A question begun: its text typed, then SIGTERM closes the window; the run
+# ends its own way, and the text no save wrote is rescued.
+xdotool type --delay 20 1
+xdotool key Return
+sleep 0.5
+xdotool type Y
+sleep 0.5
+xdotool type --delay 20 riddle
+xdotool key Return
+sleep 0.5
 kill -TERM "$quorle_pid"
 status=0
 wait "$quorle_pid" || status=$?
 quorle_pid=
 [ "$status" = 0 ] || fail "quorle ended with $status: $(cat "$work/err")"
 for ext in Q S1 S2 S3 S4 S5 A NO; do [ -e "quiz.$ext" ] || fail "quiz.$ext is missing"; done
+rescued=(quiz.rescue-*.csv)
+[ -f "${rescued[0]}" ] || fail "no rescue file: $(ls)"
+grep -q '^1,"riddle",' "${rescued[0]}" || fail "the rescue file holds: $(cat "${rescued[0]}")"
+grep -qF "${rescued[0]}" "$work/err" || fail "the standard error names no rescue file: $(cat "$work/err")"
 echo "ok"
