@@ -2,7 +2,9 @@
 // window, the console and the run state, wires them together, runs the
 // editor dialogue and turns its end into the exit status; with arguments it
 // hands over to the command-line tools' program (quorle-tools), found by its
-// full path beside the program's own files.
+// full path beside the program's own files. With --window, or started with
+// no terminal on its standard input and a display at hand (from a desktop),
+// it hands over the same way to the desktop window's program, quorle-window.
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include "console/help_file.h"
 #include "dialogue/editor_dialogue.h"
 #include "dialogue/rescue_file.h"
+#include "app/typed_rescue.h"
 #include "platform/stderr_report.h"
 #include "platform/terminal_locale.h"
 #include "platform/terminal_text.h"
@@ -140,27 +143,33 @@ int runTools(char** argv) {
   return kExitUsage;
 }
 
-// The texts typed for a question that no save wrote, into a rescue file
-// (dialogue/rescue_file.h); nothing when there are none. Never throws: the
-// end goes on whatever happens here.
-std::optional<quorle::Rescue> rescueTypedTexts(const quorle::EditorDialogue& dialogue) noexcept {
-  try {
-    const std::optional<quorle::UnsavedQuestion> unsaved = dialogue.unsavedQuestion();
-    if (!unsaved) return std::nullopt;
-    quorle::RescueSetting setting;
-    std::error_code error;
-    setting.currentDirectory = std::filesystem::current_path(error).string();
-    if (const char* state = std::getenv("XDG_STATE_HOME")) setting.stateHome = state;
-    if (const char* home = std::getenv("HOME")) setting.home = home;
-    const char* codeset = nl_langinfo(CODESET);
-    setting.utf8Locale = codeset != nullptr && std::string_view(codeset) == "UTF-8";
-    if (codeset != nullptr && *codeset != '\0') setting.codeset = codeset;
-    setting.now = std::time(nullptr);
-    return quorle::rescueQuestion(*unsaved, dialogue.baseName().view(), quorle::realFileSystem(),
-                                  setting);
-  } catch (...) {
-    return std::nullopt;
+// The editor in a desktop window: quorle-window, found as the tools' program
+// is, in quorle's place with quorle's own name as argv[0] (its title).
+// Returns only when it cannot be run; `quiet` leaves a missing program
+// unsaid (the terminal editor is then tried).
+int runWindow(char* argv0, bool quiet) {
+  const std::optional<std::string> exe = quorle::executableFile();
+  char* args[] = {argv0, nullptr};
+  if (exe) {
+    for (const auto& path : quorle::libraryFileCandidates(*exe, "quorle-window")) {
+      ::execv(path.c_str(), args);
+      if (errno != ENOENT) {
+        std::fprintf(stderr, "quorle: cannot run %s: %s\n", path.c_str(), std::strerror(errno));
+        return kExitUsage;
+      }
+    }
   }
+  if (!quiet) std::fprintf(stderr, "quorle: the window (quorle-window) is not installed beside it\n");
+  return kExitUsage;
+}
+
+// Started from a desktop: no terminal on the standard input, and a display.
+bool startedFromDesktop() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return ::isatty(0) == 0 && (set("DISPLAY") || set("WAYLAND_DISPLAY"));
 }
 
 int runEditor(const std::string& name) {
@@ -209,7 +218,9 @@ int runEditor(const std::string& name) {
 int main(int argc, char** argv) {
   // With arguments: --help, --version or one of the command-line tools,
   // which need no terminal and set up the locale themselves.
+  if (argc == 2 && std::string_view(argv[1]) == "--window") return runWindow(argv[0], false);
   if (argc > 1) return runTools(argv);
+  if (startedFromDesktop()) runWindow(argc > 0 ? argv[0] : nullptr, true);
 
   quorle::platform::setUpLocale();
 

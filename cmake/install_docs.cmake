@@ -4,7 +4,9 @@
 # copyright file and changelog in the documentation folder.
 #
 # Set before: QUORLE_SOURCE_DIR QUORLE_PACKAGE_FILES_DIR QUORLE_MANDIR
-# QUORLE_DOCDIR QUORLE_GZIP
+# QUORLE_DOCDIR QUORLE_GZIP, and QUORLE_DOC_PACKAGE: quorle, or quorle-window
+# (its package gets the copyright file and changelog in a folder of its own,
+# and no manual page).
 
 function(quorle_install_dir out dir)
   if(IS_ABSOLUTE "${dir}")
@@ -15,6 +17,13 @@ function(quorle_install_dir out dir)
 endfunction()
 
 quorle_install_dir(quorle_man1 "${QUORLE_MANDIR}/man1")
+set(quorle_window_docs OFF)
+if(QUORLE_DOC_PACKAGE STREQUAL "quorle-window")
+  set(quorle_window_docs ON)
+endif()
+if(NOT QUORLE_DEBIAN_LAYOUT AND quorle_window_docs)
+  return()
+endif()
 if(NOT QUORLE_DEBIAN_LAYOUT)
   file(INSTALL DESTINATION "${quorle_man1}" TYPE FILE FILES "${QUORLE_SOURCE_DIR}/docs/quorle.1")
   return()
@@ -39,7 +48,16 @@ foreach(pair "docs/quorle.1=quorle.1.gz" "packaging/deb/changelog=changelog.Debi
 endforeach()
 
 quorle_install_dir(quorle_doc "${QUORLE_DOCDIR}")
-file(INSTALL DESTINATION "${quorle_man1}" TYPE FILE FILES "${QUORLE_PACKAGE_FILES_DIR}/quorle.1.gz")
+if(quorle_window_docs)
+  get_filename_component(quorle_doc "${quorle_doc}" DIRECTORY)
+  set(quorle_doc "${quorle_doc}/quorle-window")
+else()
+  file(INSTALL DESTINATION "${quorle_man1}" TYPE FILE FILES "${QUORLE_PACKAGE_FILES_DIR}/quorle.1.gz")
+endif()
 file(INSTALL DESTINATION "${quorle_doc}" TYPE FILE
      FILES "${QUORLE_SOURCE_DIR}/packaging/deb/copyright"
            "${QUORLE_PACKAGE_FILES_DIR}/changelog.Debian.gz")
+# The package's lintian overrides: what lintian says of it that holds by
+# design (packaging/deb/lintian/, each with its reason).
+file(INSTALL "${QUORLE_SOURCE_DIR}/packaging/deb/lintian/${QUORLE_DOC_PACKAGE}"
+     DESTINATION "${CMAKE_INSTALL_PREFIX}/share/lintian/overrides")

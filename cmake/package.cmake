@@ -50,6 +50,32 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+# With the desktop window, two packages from the install's components:
+# quorle (the editor, its tools and files; no Qt) and quorle-window (the
+# window's program, its desktop entry and icon), which needs quorle of the
+# same version and a Japanese font whose double-byte characters are two
+# cells wide.
+if(QUORLE_WINDOW)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL editor window)
+  set(CPACK_DEBIAN_EDITOR_PACKAGE_NAME quorle)
+  set(CPACK_DEBIAN_EDITOR_DESCRIPTION
+      "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+  # Each description's first line is its synopsis; CPack would put the
+  # project's summary before both.
+  unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME quorle-window)
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION editors)
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
+      "quorle (= ${PROJECT_VERSION}-${quorle_deb_revision}), fonts-ipafont-gothic | fonts-noto-cjk")
+  set(CPACK_DEBIAN_WINDOW_DESCRIPTION "riddle quiz editor in a desktop window of its own
+quorle-window shows quorle's editor, the same dialogue, in a desktop window
+of 80 x 24 character cells instead of a terminal, with the input method's
+Japanese typed at the caret and a copy menu for the screen's text and
+picture. quorle --window starts it, and so does quorle started from the
+desktop's menu.")
+endif()
+
 # Read by cpack for each generator: the Debian layout for DEB, and the tools
 # the dependencies are worked out with.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake.in

@@ -97,7 +97,14 @@ struct Written {
 Written writeNew(FileSystem& fs, const std::string& stem, std::string_view document) {
   Written out;
   for (int n = 1; n <= kMostNames; ++n) {
-    const std::string path = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".csv";
+    // Appended piece by piece: GCC 12's fortified string concatenation warns
+    // falsely of overlapping copies (-Wrestrict) at "-" + to_string(n).
+    std::string path = stem;
+    if (n > 1) {
+      path += '-';
+      path += std::to_string(n);
+    }
+    path += ".csv";
     const int fd = fs.open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
                            0600);
     if (fd < 0 && errno == EEXIST) continue;

@@ -40,9 +40,12 @@ if [ "$mode" = test ]; then
   # The tests and benchmarks; the locales and terminal descriptions the tests
   # run under, tmux for the editor in a terminal, groff for the manual page;
   # dpkg-dev and file for the package cpack makes; clang and its run-time
-  # libraries for the fuzz targets.
+  # libraries for the fuzz targets; Qt 6 Widgets and a Japanese fixed-pitch
+  # font for the desktop window (quorle-window), and an X server with
+  # xdotool and xclip for its test on a real display.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev locales ncurses-term tmux groff-base
-             dpkg-dev file clang libclang-rt-dev)
+             dpkg-dev file clang libclang-rt-dev qt6-base-dev fonts-ipafont-gothic xvfb xdotool
+             xclip)
 fi
 
 missing=()
@@ -72,7 +75,7 @@ case "$mode" in
     exec "$build/app/quorle" ;;
   test)
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLE_WERROR=$werror \
-      -DQUORLE_TESTS=ON -DQUORLE_BENCH=ON >/dev/null
+      -DQUORLE_TESTS=ON -DQUORLE_BENCH=ON -DQUORLE_WINDOW=ON >/dev/null
     cmake --build "$build" --parallel "$jobs"
     cd "$build"
     ctest --output-on-failure --parallel "$jobs" ;;

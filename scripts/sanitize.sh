@@ -22,8 +22,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detec
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=${LSAN_OPTIONS:-}
 
+# Without the desktop window: Qt's own libraries are not built with the
+# sanitizers, and its leaks of what lives as long as the process would be
+# reported as the window's. Its tests run in the normal build.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLE_SANITIZE=ON \
-  -DQUORLE_BENCH=OFF -DQUORLE_WERROR=$werror >/dev/null
+  -DQUORLE_BENCH=OFF -DQUORLE_WINDOW=OFF -DQUORLE_WERROR=$werror >/dev/null
 cmake --build "$build" --parallel "$jobs"
 
 cd "$build"

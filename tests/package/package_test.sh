@@ -12,10 +12,13 @@
 # build tree (into the work folder). The folders default to the package's
 # layout: usr/bin, usr/share/quorle, ..., and --libdir to usr/lib/quorle.
 # --locales is a LOCPATH that holds ja_JP.UTF-8, for the Japanese messages;
-# the editor is run under tmux when tmux is there.
+# the editor is run under tmux when tmux is there. --window-deb takes the
+# desktop window's package, quorle-window, which cpack also makes from a
+# build with the window: it is checked the same way, and `quorle --window`
+# is run from the scratch root on Qt's offscreen platform.
 set -uo pipefail
 
-version= source= deb= cpack= build= work= locales=
+version= source= deb= cpack= build= work= locales= window_deb=
 bindir=usr/bin libdir=usr/lib/quorle datadir=usr/share/quorle mandir=usr/share/man
 localedir=usr/share/locale completiondir=usr/share/bash-completion/completions
 docdir=usr/share/doc/quorle
@@ -24,6 +27,7 @@ while [ $# -gt 0 ]; do
     --version) version=$2 ;;
     --source) source=$2 ;;
     --deb) deb=$2 ;;
+    --window-deb) window_deb=$2 ;;
     --cpack) cpack=$2 ;;
     --build) build=$2 ;;
     --work) work=$2 ;;
@@ -62,9 +66,13 @@ if [ -z "$deb" ]; then
     echo "FAILED: cpack -G DEB" >&2
     exit 1
   fi
-  debs=("$work"/cpack/*.deb)
+  debs=("$work"/cpack/quorle_*.deb)
   [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAILED: cpack made ${debs[*]}" >&2; exit 1; }
   deb=${debs[0]}
+  others=$(find "$work/cpack" -maxdepth 1 -name '*.deb' ! -name 'quorle_*.deb' ! -name 'quorle-window_*.deb')
+  [ -z "$others" ] || { echo "FAILED: cpack made $others" >&2; exit 1; }
+  window_debs=("$work"/cpack/quorle-window_*.deb)
+  [ -f "${window_debs[0]}" ] && window_deb=${window_debs[0]}
 fi
 [ -f "$deb" ] || { echo "FAILED: no package $deb" >&2; exit 1; }
 
@@ -95,6 +103,7 @@ cat >"$work/want" <<EOF
 -rw-r--r-- root/root ./$completiondir/quorle
 -rw-r--r-- root/root ./$docdir/copyright
 -rw-r--r-- root/root ./$docdir/changelog.Debian.gz
+-rw-r--r-- root/root ./usr/share/lintian/overrides/quorle
 EOF
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' >"$work/listing"
 grep -v '^d' "$work/listing" | sort >"$work/files"
@@ -113,6 +122,8 @@ program=$root/$bindir/quorle
 # link comes from a package the Depends line names.
 depends=$(field Depends)
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+# The editor alone loads no Qt.
+grep -q '^libqt' <<<"$depends_names" && fail "quorle depends on Qt: $depends"
 owner_of() {
   local path=$1 p
   [ -n "$path" ] || return 1
@@ -122,7 +133,10 @@ owner_of() {
   done
   return 1
 }
-for elf in "$program" "$root/$libdir/quorle-tools" "$root/$libdir/libquorle-messages.so"; do
+# needs_depended ELF...: each library they link belongs to a package in
+# $depends_names.
+needs_depended() {
+for elf in "$@"; do
   needed=$(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   [ -n "$needed" ] || fail "$elf links nothing"
   for so in $needed; do
@@ -136,6 +150,8 @@ for elf in "$program" "$root/$libdir/quorle-tools" "$root/$libdir/libquorle-mess
       fail "$so of $(basename "$elf") comes from $pkg, which Depends ($depends) leaves out"
   done
 done
+}
+needs_depended "$program" "$root/$libdir/quorle-tools" "$root/$libdir/libquorle-messages.so"
 
 # The compressed and copied files are the sources' texts.
 gzip -dc "$root/$mandir/man1/quorle.1.gz" | cmp -s - "$source/docs/quorle.1" ||
@@ -256,5 +272,61 @@ status=$?
 [ $status -eq 2 ] && ! grep -q PLANTED "$work/out" && grep -q 'not installed beside it' "$work/err" ||
   fail "without its tools the package's quorle exited $status: $(cat "$work/out" "$work/err")"
 
+# The desktop window's package: its fields, its files, its dependencies on
+# quorle of the same version, a Japanese font and its libraries; then the
+# window from the scratch root, found by quorle --window beside the tools.
+if [ -n "$window_deb" ]; then
+  window_name=$(basename "$window_deb")
+  wfield() { dpkg-deb -f "$window_deb" "$1"; }
+  [ "$(wfield Package)" = quorle-window ] || fail "Package: $(wfield Package) in $window_name"
+  [ "$(wfield Version)" = "$(field Version)" ] || fail "quorle-window's version $(wfield Version)"
+  [ "quorle-window_$(wfield Version)_$(wfield Architecture).deb" = "$window_name" ] ||
+    fail "the window's package is named $window_name"
+  for f in Maintainer Section Priority Description Depends; do
+    [ -n "$(wfield "$f")" ] || fail "quorle-window's $f field is empty"
+  done
+  depends=$(wfield Depends)
+  grep -qF "quorle (= $(field Version))" <<<"$depends" ||
+    fail "quorle-window does not depend on this quorle: $depends"
+  grep -qE 'fonts-(ipafont-gothic|noto-cjk)' <<<"$depends" ||
+    fail "quorle-window names no Japanese font: $depends"
+  depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+  wdoc=usr/share/doc/quorle-window
+  cat >"$work/want-window" <<EOF
+-rwxr-xr-x root/root ./$libdir/quorle-window
+-rw-r--r-- root/root ./usr/share/applications/quorle.desktop
+-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/quorle.svg
+-rw-r--r-- root/root ./$wdoc/copyright
+-rw-r--r-- root/root ./$wdoc/changelog.Debian.gz
+-rw-r--r-- root/root ./usr/share/lintian/overrides/quorle-window
+EOF
+  dpkg-deb -c "$window_deb" | awk '{ print $1, $2, $6 }' | grep -v '^d' | sort >"$work/window-files"
+  sort "$work/want-window" | diff -u - "$work/window-files" >&2 ||
+    fail "quorle-window's files (- wanted, + found)"
+  dpkg-deb -x "$window_deb" "$root" || fail "dpkg-deb -x $window_name"
+  needs_depended "$root/$libdir/quorle-window"
+  cmp -s "$root/$wdoc/copyright" "$source/packaging/deb/copyright" ||
+    fail "quorle-window's copyright is not packaging/deb/copyright"
+  cmp -s "$root/usr/share/applications/quorle.desktop" "$source/packaging/desktop/quorle.desktop" ||
+    fail "quorle.desktop is not packaging/desktop/quorle.desktop"
+  gzip -dc "$root/$wdoc/changelog.Debian.gz" | cmp -s - "$source/packaging/deb/changelog" ||
+    fail "quorle-window's changelog.Debian.gz is not packaging/deb/changelog"
+  # It starts, and ends as its window's closing ends it (SIGTERM): 0, where
+  # a window not found would be 2.
+  (cd "$set_dir" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$program" --window \
+     </dev/null >"$work/out" 2>"$work/err") &
+  window_pid=$!
+  # Once the window takes SIGTERM as its closing (SigCgt, bit 15 - 1).
+  for _ in $(seq 100); do
+    caught=$(awk '/^SigCgt/ { print $2 }' "/proc/$window_pid/status" 2>/dev/null)
+    [ -n "$caught" ] && (( (16#$caught >> 14) & 1 )) && break
+    sleep 0.1
+  done
+  kill -TERM "$window_pid" 2>/dev/null
+  wait "$window_pid"
+  status=$?
+  [ $status -eq 0 ] || fail "quorle --window from the package ended with $status: $(cat "$work/err")"
+fi
+
 [ $failures -eq 0 ] || exit 1
-echo "package checked: $name"
+echo "package checked: $name${window_deb:+ and $(basename "$window_deb")}"

@@ -51,7 +51,8 @@ chmod +x "$build/app/quorle"
 run_packages=(g++ cmake ninja-build pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev
               libcsv-dev gettext)
 test_packages=("${run_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev locales ncurses-term
-               tmux groff-base dpkg-dev file clang libclang-rt-dev)
+               tmux groff-base dpkg-dev file clang libclang-rt-dev qt6-base-dev fonts-ipafont-gothic
+               xvfb xdotool xclip)
 
 # run_script UID INSTALLED ARGS...: the status; the calls in $work/log, the
 # output in $work/out and $work/err.
@@ -107,7 +108,7 @@ check_word run "${run_packages[*]}" "-DQUORLE_TESTS=OFF -DQUORLE_BENCH=OFF" \
   " --target quorle quorle_messages" "quorle "
 check_word "" "${run_packages[*]}" "-DQUORLE_TESTS=OFF -DQUORLE_BENCH=OFF" \
   " --target quorle quorle_messages" "quorle "
-check_word test "${test_packages[*]}" "-DQUORLE_TESTS=ON -DQUORLE_BENCH=ON" "" \
+check_word test "${test_packages[*]}" "-DQUORLE_TESTS=ON -DQUORLE_BENCH=ON -DQUORLE_WINDOW=ON" "" \
   "ctest --output-on-failure --parallel 3"
 
 # What is there already is not installed again.

@@ -1,0 +1,221 @@
+// quorle-window: the editor in a desktop window of its own. quorle starts it
+// (`quorle --window`, or quorle started from a desktop with no terminal),
+// by full path from the folder of the program's own files, with quorle's
+// own name as argv[0]: the window's title and the report's caption are the
+// program file's name. The dialogue is the terminal editor's, byte for
+// byte; only the window differs.
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QAbstractScrollArea>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include "app/typed_rescue.h"
+#include "console/console.h"
+#include "console/help_file.h"
+#include "dialogue/editor_dialogue.h"
+#include "platform/qt_icon.h"
+#include "platform/qt_report.h"
+#include "platform/qt_window.h"
+#include "platform/terminal_locale.h"
+#include "runtime/encoding.h"
+#include "runtime/message_library.h"
+#include "runtime/run_state.h"
+#include "store/question_file.h"
+
+#ifndef QUORLE_DATADIR_FROM_WINDOWDIR
+#define QUORLE_DATADIR_FROM_WINDOWDIR "../../share/quorle"
+#endif
+
+namespace {
+
+constexpr int kExitInternal = 1;
+
+// The program file's name without directory and extension, as quorle's own.
+std::string programName(const char* argv0) {
+  std::string_view name = argv0 != nullptr ? argv0 : "";
+  if (std::size_t slash = name.find_last_of('/'); slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
+  }
+  name = name.substr(0, name.find('.'));
+  if (name.empty() || name == "quorle-window") return "quorle";
+  return std::string(name);
+}
+
+// The name as CP932 for the window; characters CP932 lacks become "?".
+std::string nameAsCp932(const std::string& utf8) {
+  try {
+    return quorle::utf8ToCp932(utf8);
+  } catch (const std::exception&) {
+    std::string out;
+    for (unsigned char c : utf8) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    return out;
+  }
+}
+
+// The message library lies beside this program; the help file where the
+// installed data lies (or beside the library in the build tree). Looked up
+// only when a report asks.
+class MessagesBeside final : public quorle::MessageSource {
+ public:
+  explicit MessagesBeside(std::optional<std::string> exe) : exe_(std::move(exe)) {}
+  std::optional<std::string> lookupErrorMessage(int number, quorle::FailureCause cause,
+                                                std::string_view subject,
+                                                std::size_t bufferSize) override {
+    try {
+      if (!library_) {
+        library_.emplace(exe_ ? quorle::companionFileCandidates(
+                                    *exe_, ".", quorle::MessageLibrary::kFileName)
+                              : std::vector<std::filesystem::path>{});
+      }
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    return library_->lookupErrorMessage(number, cause, subject, bufferSize);
+  }
+
+ private:
+  std::optional<std::string> exe_;
+  std::optional<quorle::MessageLibrary> library_;
+};
+
+class HelpBeside final : public quorle::HelpSource {
+ public:
+  explicit HelpBeside(std::optional<std::string> exe) : exe_(std::move(exe)) {}
+  std::optional<std::pair<std::string, std::string>> helpTopic(int errorNumber) override {
+    try {
+      if (!file_) {
+        file_.emplace(exe_ ? quorle::companionFileCandidates(*exe_, QUORLE_DATADIR_FROM_WINDOWDIR,
+                                                             quorle::HelpFile::kFileName)
+                           : std::vector<std::filesystem::path>{});
+      }
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    return file_->helpTopic(errorNumber);
+  }
+
+ private:
+  std::optional<std::string> exe_;
+  std::optional<quorle::HelpFile> file_;
+};
+
+// SIGTERM and SIGHUP close the window as its close button does, so that the
+// run ends its own way (the files closed); the signal is read from a socket
+// pair by the event loop.
+int signalSockets[2] = {-1, -1};
+// The window was closed by one of them: the session ends, and nothing may
+// wait for the user any more.
+bool closedBySignal = false;
+
+void onQuitSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(signalSockets[0], &byte, 1);
+}
+
+void closeOnQuitSignals(QWidget* window) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) return;
+  auto* notifier = new QSocketNotifier(static_cast<qintptr>(signalSockets[1]), QSocketNotifier::Read, window);
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    char buffer[16];
+    [[maybe_unused]] ssize_t n = ::read(signalSockets[1], buffer, sizeof buffer);
+    closedBySignal = true;
+    window->close();
+  });
+  struct sigaction action{};
+  action.sa_handler = onQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+// Where the texts no save wrote went: on the standard error as in the
+// terminal, and in a message box, since a desktop shows no standard error
+// (not when a signal ended the run: the session is going away).
+void tellRescue(const quorle::Rescue& rescue, const std::string& caption) {
+  std::fputs(rescue.report.c_str(), stderr);
+  if (closedBySignal) return;
+  QMessageBox box(rescue.path ? QMessageBox::Information : QMessageBox::Warning,
+                  QString::fromStdString(quorle::cp932ToUtf8(caption)),
+                  QString::fromLocal8Bit(rescue.report.c_str()).trimmed(), QMessageBox::Ok);
+  box.setWindowIcon(quorle::platform::programIcon());
+  box.exec();
+}
+
+int runEditor(const std::string& name) {
+  quorle::platform::QtWindow window(name);
+  closeOnQuitSignals(window.widget());
+
+  int status = 0;
+  std::optional<quorle::Rescue> rescue;
+  {
+    quorle::RunState run;
+    quorle::Console console(window, run);
+    quorle::QuestionFiles files;
+    const std::optional<std::string> exe = quorle::executableFile();
+    MessagesBeside messages(exe);
+    HelpBeside help(exe);
+    quorle::platform::QtReporter fallback(quorle::platform::QtReporter::Hooks{
+        [&run] { return run.endKind() == quorle::EndKind::Break; },
+        [&] {
+          if (auto topic = help.helpTopic(run.errorNumber())) window.showHelp(topic->first, topic->second);
+        },
+        {}});
+
+    run.setEventPump(&console);
+    run.setConsole(&console);
+    run.setFileCloser(&files);
+    run.setMessages(&messages);
+    run.setFallback(&fallback);
+    run.setCaption(name + ".EXE");
+    console.setHelpSource(&help);
+
+    quorle::EditorDialogue dialogue(console, run, files);
+    status = run.run([&] { dialogue.run(); });
+    // Whatever ended the run (the window's closing too), texts typed that no
+    // save wrote are kept, as in the terminal.
+    rescue = rescueTypedTexts(dialogue);
+  }
+  if (rescue) tellRescue(*rescue, name + ".EXE");
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string name = nameAsCp932(programName(argc > 0 ? argv[0] : nullptr));
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("quorle"));
+  QApplication::setDesktopFileName(QStringLiteral("quorle"));
+  // The window's closing ends the run, which then ends the program; the
+  // last window going away is no quit of its own.
+  QApplication::setQuitOnLastWindowClosed(false);
+  // Qt took the whole of the user's locale; the program runs, as in the
+  // terminal, with its character type alone (the names of the files).
+  std::setlocale(LC_ALL, "C");
+  quorle::platform::setUpLocale();
+  try {
+    return runEditor(name);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorle: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "quorle: internal error\n");
+  }
+  return kExitInternal;
+}
