@@ -6,8 +6,11 @@
 // MODE: "posix", a classic whole-file read lock (fcntl F_SETLK), as backup
 // and sync programs take; "flock", flock LOCK_SH; "bytes", shared locks of
 // open file descriptions on the bytes quorle locks (2^62 and the two after
-// it). Each file is opened for reading only. Writes "ready" once every lock
-// is taken; exits 1 when one could not be.
+// it); "hold", an exclusive lock of an open file description on the first
+// of those bytes, as a quorle holds a set (the file opened for reading and
+// writing: only its owner's own files). Each file is opened for reading
+// only but for "hold". Writes "ready" once every lock is taken; exits 1 when
+// one could not be.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,7 +24,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const std::string_view mode = argv[1];
   for (int i = 2; i < argc; ++i) {
-    const int fd = ::open(argv[i], O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(argv[i], (mode == "hold" ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) return 1;
     int taken = -1;
     if (mode == "flock") {
@@ -33,8 +36,9 @@ int main(int argc, char** argv) {
       if (mode == "posix") {
         taken = ::fcntl(fd, F_SETLK, &lock);  // from 0 to the end, however far
       } else {
+        lock.l_type = mode == "hold" ? F_WRLCK : F_RDLCK;
         lock.l_start = off_t{1} << 62;
-        lock.l_len = 3;
+        lock.l_len = mode == "hold" ? 1 : 3;
         taken = ::fcntl(fd, F_OFD_SETLK, &lock);
       }
     }

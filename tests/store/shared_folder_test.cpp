@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -188,22 +189,32 @@ TEST_F(SharedFolderTest, ReadersLocksNeverKeepTheAuthorOutNorMakeASaveWait) {
     for (const bool stopped : {false, true}) {
       SCOPED_TRACE(testing::Message() << mode << (stopped ? ", stopped" : ""));
       writeAuthorsSet(kThree, std::nullopt);
-      LockReader locks(mode, familyPaths(), reader);
-      ASSERT_TRUE(locks.ready());
-      if (stopped) locks.stop();
-      {
-        FaultyFileSystem fs;
-        fs.skipSleeps();
-        Store author(base(), fs);
-        ASSERT_EQ(author.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
-        author.put(2, kEdited);
-        EXPECT_EQ(author.attempt([](Store& s) { s.save(); }), std::make_pair(0, 0));
-        // The set is still held against another quorle.
+      std::optional<LockReader> locks(std::in_place, mode, familyPaths(), reader);
+      ASSERT_TRUE(locks->ready());
+      if (stopped) locks->stop();
+      // The set is still held against another quorle.
+      const auto expectRefused = [&] {
         Store second(base());
         EXPECT_EQ(second.attempt([](Store& s) { s.load(); }), std::make_pair(75, 27));
         ASSERT_TRUE(second.failure);
         EXPECT_EQ(second.failure->cause, FailureCause::SetOpenElsewhere);
         second.files.closeAll();
+      };
+      {
+        FaultyFileSystem fs;
+        fs.skipSleeps();
+        Store author(base(), fs);
+        ASSERT_EQ(author.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
+        expectRefused();
+        // Also once the reader has gone (the author's hold, taken while it
+        // was there, is as good).
+        locks.reset();
+        expectRefused();
+        locks.emplace(mode, familyPaths(), reader);
+        ASSERT_TRUE(locks->ready());
+        author.put(2, kEdited);
+        EXPECT_EQ(author.attempt([](Store& s) { s.save(); }), std::make_pair(0, 0));
+        expectRefused();
         author.counter = 0;  // as the reload step sets it
         EXPECT_EQ(author.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
         EXPECT_EQ(author.attempt([](Store& s) { s.save(); }), std::make_pair(0, 0));
@@ -220,7 +231,8 @@ TEST_F(SharedFolderTest, ReadersLocksNeverKeepTheAuthorOutNorMakeASaveWait) {
 
 // The same with the author unprivileged too, through the program: an
 // import (a load and a save) and a check while another user's stopped
-// backup program holds a whole-file read lock on every file.
+// backup program holds a whole-file read lock on every file, and he holds
+// a hold file of his own making beside the set as a quorle would.
 TEST_F(SharedFolderTest, AnotherUsersStoppedReaderKeepsNeitherImportNorCheckOut) {
   if (!twoUsers()) GTEST_SKIP() << "needs root (two users by setpriv)";
   share(01777);
@@ -229,12 +241,16 @@ TEST_F(SharedFolderTest, AnotherUsersStoppedReaderKeepsNeitherImportNorCheckOut)
   LockReader locks("posix", familyPaths(), kOther);
   ASSERT_TRUE(locks.ready());
   locks.stop();
+  const std::string hold = saveNames().hold("HHHHHH");
+  plant(hold, "", kOther);
+  LockReader held("hold", {hold}, kOther);
+  ASSERT_TRUE(held.ready());
   const auto imported = quorle(kAuthor, dir.path(), {"import", "quiz", "in.csv", "--append"});
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(readBytes(path(kAnswers)), "1\r\n5\r\n3\r\n2\r\n" + z);
   const auto checked = quorle(kAuthor, dir.path(), {"check", "quiz"});
   EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
-  EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize + 1);  // and in.csv
+  EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize + 2);  // and in.csv, his hold file
 }
 
 // What another user leaves beside the set under the names of its saves is
