@@ -106,7 +106,6 @@ int FamilyReplacement::create(const std::string& name, int number, std::string_v
     heldSet_ = hold_.known() && hold_.isFamilyName(name);
     names_ = heldSet_ ? hold_.saveNames() : SaveNames::forQuestionFile(name);
   }
-  const OldFile* old = checked(name);
   // Hidden files of the set held are about to be made: the next load looks.
   if (heldSet_) hold_.untidy();
   Created file;
@@ -118,22 +117,19 @@ int FamilyReplacement::create(const std::string& name, int number, std::string_v
   int opened = -1;
   for (int attempt = 0; opened < 0; ++attempt) {
     file.temporary = names_.temporary(fs_.randomSuffix());
-    // A replacement is made with the old file's permissions as far as the
-    // umask lets it; the rest, and its owner, it gets at the commit, where
-    // its state is looked at anyway.
-    opened = openFile(fs_, file.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
-                      old ? old->mode & 0777 : 0600);
+    // Made open to us alone, so that nobody else opens (or locks) it under
+    // its hidden name; its permissions, and its owner, it gets at the
+    // commit, where its state is looked at anyway.
+    opened = openFile(fs_, file.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (opened < 0 && (errno != EEXIST || attempt + 1 == kNameAttempts))
       raiseError(errorNumberFor(errno, FileAction::Create), typed);
   }
   PendingDescriptor fd(fs_, opened, file.temporary);
-  // A new name gets the permissions of any new file.
-  if (!old) {
-    if (fs_.fchmod(fd.fd(), 0666 & ~fs_.fileCreationMask()) != 0) { /* the file system keeps none */ }
-  }
   // The new question file holds the set as soon as it has the name.
   if (number == kQuestionFile.number && heldSet_ && hold_.fd() >= 0) {
-    if (takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK, &file.lockKept) != 0) {
+    // Open to us alone until the commit, so only root's readers could have
+    // locked it meanwhile.
+    if (takeWriteLock(fs_, fd.fd(), LockByte::Editor, &file.lockKept) != 0) {
       /* a name nobody knows */
     }
   }
@@ -168,15 +164,20 @@ void FamilyReplacement::prepare() {
       file.inode = info.st_ino;
       file.size = info.st_size;
       // A replacement keeps the old file's owner (where we may give it) and
-      // permissions.
+      // permissions, these only when the new file is the old one's owner's
+      // (the old file ours, or given to its owner): another user's file
+      // beside the set lends us no mode. Never the set-id and sticky bits.
+      // Anything else gets the permissions of any new file.
+      mode_t mode = 0666 & ~fs_.fileCreationMask();
+      bool chowned = false;
       if (const OldFile* old = checked(file.target)) {
         const bool sameOwner = info.st_uid == old->owner && info.st_gid == old->group;
-        // A change of owner may clear the set-id bits: the mode is given
-        // again after it.
-        const bool chowned = !sameOwner && fs_.fchown(file.fd, old->owner, old->group) == 0;
-        if (chowned || (info.st_mode & 07777) != old->mode) {
-          if (fs_.fchmod(file.fd, old->mode) != 0) { /* the file system keeps none */ }
-        }
+        chowned = !sameOwner && fs_.fchown(file.fd, old->owner, old->group) == 0;
+        if (info.st_uid == old->owner || chowned) mode = old->mode & 0777;
+      }
+      // A change of owner may clear bits: the mode is given again after it.
+      if (chowned || (info.st_mode & 07777) != mode) {
+        if (fs_.fchmod(file.fd, mode) != 0) { /* the file system keeps none */ }
       }
     }
     // Every file's writing to disk is started before the first is waited
@@ -230,7 +231,6 @@ void FamilyReplacement::commit() {
   if (question && question->stage == NameStage::Replaced && heldSet_ && question->fd >= 0) {
     const int fd = std::exchange(question->fd, -1);
     retiredHold_ = hold_.takeOver(fd, question->device, question->inode, question->lockKept);
-    readersHeld_ = false;  // on the retired descriptor
   }
   stage_ = Stage::FlushingDirectories;
   const bool flushed = named && flushDirectory(fs_, directory(), recordFd_) == 0;
@@ -246,8 +246,6 @@ void FamilyReplacement::commit() {
   else
     leaveRecord();
   if (retiredHold_ >= 0) closeAndRemoveQuietly(fs_, std::exchange(retiredHold_, -1));
-  if (readersHeld_ && hold_.fd() >= 0) releaseLock(fs_, hold_.fd(), LockByte::Reader);
-  readersHeld_ = false;
   if (flushed) {
     for (Created* file : renameOrder_)
       if (!file->oldAt.empty() && fs_.unlink(file->oldAt) != 0) removedAll = false;
@@ -281,26 +279,24 @@ void FamilyReplacement::record() {
   const std::string_view subject = renameOrder_.empty() ? std::string_view()
                                                         : std::string_view(renameOrder_.back()->typed);
 
-  // Readers of the old set finish first; those that come now wait.
-  const int held = heldSet_ ? hold_.fd() : -1;
-  if (held >= 0) {
-    raiseLockRefusal(takeLockWaiting(fs_, held, LockByte::Reader, F_WRLCK), FileAction::Write,
-                     subject);
-    readersHeld_ = true;
-  }
-
-  const std::string path = names_.intent();
+  // Readers are not waited for: one that reads meanwhile sees the names
+  // change, or this record held, and reads again.
+  // The record is made under a name of our own picking, open to us alone
+  // until it is locked: nobody can have taken it first, nor lock it first.
   for (int attempt = 0; recordFd_ < 0; ++attempt) {
-    recordFd_ = openFile(fs_, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    recordPath_ = names_.intent(fs_.randomSuffix());
+    recordFd_ = openFile(fs_, recordPath_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (recordFd_ >= 0) break;
-    // A record left by a save of ours that could not remove it: the set is
-    // held, so it is no one else's.
-    if (errno != EEXIST || attempt > 0 || fs_.unlink(path) != 0)
-      raiseError(errorNumberFor(errno, FileAction::Write), subject);
+    const int err = errno;
+    recordPath_.clear();
+    if (err != EEXIST || attempt + 1 == kNameAttempts)
+      raiseError(errorNumberFor(err, FileAction::Write), subject);
   }
   // Locked for as long as it exists: a load that finds it locked knows the
   // save is alive.
   if (takeLock(fs_, recordFd_, LockByte::Editor, F_WRLCK) != 0) { /* held by the set's hold */ }
+  // Readable, so that a reader of another user's sees it held.
+  if (fs_.fchmod(recordFd_, 0644) != 0) { /* then seen by our own quorles alone */ }
   std::int64_t written = 0;
   if (const int error = writeAllAt(fs_, recordFd_, bytes.data(), bytes.size(), written))
     raiseError(error, subject);
@@ -312,13 +308,15 @@ void FamilyReplacement::record() {
 void FamilyReplacement::leaveRecord() noexcept {
   // Closed, its lock let go: a load that finds it knows no save is alive.
   closeAndRemoveQuietly(fs_, std::exchange(recordFd_, -1));
+  recordPath_.clear();
 }
 
 bool FamilyReplacement::removeRecord() {
   if (recordFd_ < 0) return true;
   const int saved = errno;
-  const bool removed = fs_.unlink(names_.intent()) == 0;
+  const bool removed = fs_.unlink(recordPath_) == 0;
   closeAndRemoveQuietly(fs_, std::exchange(recordFd_, -1));
+  recordPath_.clear();
   errno = saved;
   return removed;
 }
@@ -404,8 +402,6 @@ void FamilyReplacement::abandon() noexcept {
   else
     removeRecord();
   if (retiredHold_ >= 0) closeAndRemoveQuietly(fs_, std::exchange(retiredHold_, -1));
-  if (readersHeld_ && hold_.fd() >= 0) releaseLock(fs_, hold_.fd(), LockByte::Reader);
-  readersHeld_ = false;
   forget();
 }
 

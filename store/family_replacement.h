@@ -60,11 +60,16 @@
 //
 // The old question file is the editor's hold on the set (store/set_hold.h);
 // the new one is locked as the editor's when it is created, and takes over
-// the hold once it has the name, so the hold never lapses. While the names
-// change, the old question file is also locked against readers, with a
-// bounded wait for one that is reading (75 when it does not finish): a
-// reader, which opens the question file first and holds it while it opens
-// the rest, sees the old set or the new one.
+// the hold once it has the name, so the hold never lapses. Readers are never
+// waited for: a reader that must see the set whole notes what the names
+// hold before and after it reads, and reads again when they changed or a
+// live save's record was there (store/set_identity.h).
+//
+// The new files are made open to us alone and get their permissions at the
+// Flushing stage: the old file's (without the bits 07000) when the new file
+// has the old one's owner (ours, or given to its owner), else those of any
+// new file. The record's name has a random part of its own, so that nobody
+// can take it first (store/save_names.h).
 //
 // The save holds, besides the hold on the set, one descriptor per new file
 // while they are written, and during the commit only the new question
@@ -98,7 +103,7 @@ class FamilyReplacement {
     Preparing,            // old files checked, new ones created and written; no name changed
     Flushing,             // prepare: every new file given the old one's owner and mode,
                           // the writing of all of them to disk started, then each flushed
-    Recording,            // readers held off, the record of intent written and flushed
+    Recording,            // the record of intent written and flushed
     Recorded,             // the commit point passed: prepared, no name changed yet
     Renaming,             // the new files take the names one by one, the question file's last
     FlushingDirectories,  // the renames flushed to disk
@@ -131,7 +136,9 @@ class FamilyReplacement {
 
   // A new file for the name under the file number, under a hidden name
   // beside it, with the checked old file's owner (where that may be given)
-  // and permissions, or those of any new file for a name not checked. Gives
+  // and permissions (those of a file that is ours, or given to its owner;
+  // never the bits 07000), or those of any new file (0666 less the umask)
+  // for a name not checked or another user's file. Gives
   // its descriptor, which stays here: commit or abandon closes it.
   int create(const std::string& name, int number, std::string_view typed);
 
@@ -214,7 +221,7 @@ class FamilyReplacement {
   std::vector<Created> created_;       // by file number
   std::vector<Created*> renameOrder_;  // set by commit
   int recordFd_ = -1;
-  bool readersHeld_ = false;  // the old question file locked against readers
+  std::string recordPath_;  // the record's name, while it is ours
   int retiredHold_ = -1;      // the old question file's descriptor, once the new one holds the set
 };
 

@@ -104,7 +104,9 @@ void checkOpenFileFreeForRemoval(FileSystem& fs, int fd, bool readersCount,
                                  std::string_view subject) {
   for (const LockByte byte : {LockByte::Appender, LockByte::Reader}) {
     if (byte == LockByte::Reader && !readersCount) continue;
-    const int held = lockHeldElsewhere(fs, fd, byte, F_WRLCK);
+    // An appender is told by its exclusive lock alone (a shared lock on
+    // that byte is a reader's, or anyone's); a reader by any.
+    const int held = lockHeldElsewhere(fs, fd, byte, byte == LockByte::Appender ? F_RDLCK : F_WRLCK);
     if (held < 0) raiseError(errorNumberFor(errno, FileAction::Remove), subject);
     if (held == 1) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
   }

@@ -13,7 +13,6 @@ namespace {
 // 2^62: no file comes near it, and it stays clear of the top of the range,
 // where some programs lock "everything from here on".
 constexpr off_t kFirstLockByte = off_t{1} << 62;
-constexpr int kWaitStepMilliseconds = 20;
 
 struct flock lockOf(LockByte byte, short type) {
   struct flock lock {};
@@ -42,12 +41,17 @@ int takeLock(FileSystem& fs, int fd, LockByte byte, short type, bool* kept) {
   return err;
 }
 
-int takeLockWaiting(FileSystem& fs, int fd, LockByte byte, short type) {
-  for (int waited = 0;; waited += kWaitStepMilliseconds) {
-    const int err = takeLock(fs, fd, byte, type);
-    if (err != EAGAIN || waited >= kLockWaitMilliseconds) return err;
-    fs.sleepMilliseconds(kWaitStepMilliseconds);
+int takeWriteLock(FileSystem& fs, int fd, LockByte byte, bool* kept) {
+  // Asked twice: the readers' locks in the way may have gone meanwhile.
+  for (int round = 0; round < 2; ++round) {
+    const int err = takeLock(fs, fd, byte, F_WRLCK, kept);
+    if (err != EAGAIN) return err;
+    // An exclusive lock meets every lock; a shared one only exclusive ones.
+    const int held = lockHeldElsewhere(fs, fd, byte, F_RDLCK);
+    if (held < 0) return errno;
+    if (held == 1) return EAGAIN;
   }
+  return kOnlySharedLocksInTheWay;
 }
 
 int lockHeldElsewhere(FileSystem& fs, int fd, LockByte byte, short type) {
@@ -59,7 +63,7 @@ int lockHeldElsewhere(FileSystem& fs, int fd, LockByte byte, short type) {
 
 void raiseLockRefusal(int err, FileAction action, std::string_view subject) {
   if (err == EAGAIN) raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
-  if (err != 0) raiseError(errorNumberFor(err, action), subject);
+  if (err != 0 && err != kOnlySharedLocksInTheWay) raiseError(errorNumberFor(err, action), subject);
 }
 
 void releaseLock(FileSystem& fs, int fd, LockByte byte) {

@@ -7,12 +7,19 @@
 //   Editor    on the question file, exclusive: the set is open in an editor
 //             (or a tool that loads it), from its load's first step to its
 //             end, across its saves; on a save's record of intent, exclusive,
-//             while the save gives its new files their names.
+//             while the save gives its new files their names; on a hold file
+//             (store/set_hold.h), exclusive, while it exists.
 //   Appender  exclusive, while a file is open for appending.
-//   Reader    shared, while a file is open for reading; exclusive on the
-//             question file, for a moment, while a save gives the new files
-//             their names, so that a reader (which opens the question file
-//             first) sees the old set or the new one, never a mix.
+//   Reader    shared, while a file is open for reading, taken if it can be:
+//             it keeps only a deletion of the file out. Nobody waits for it.
+//
+// Only the exclusive locks mean anything to another quorle, and they are
+// looked for as such: an exclusive lock needs a descriptor open for
+// writing, so only someone who may write the file can take one. Shared locks
+// (anyone who may read a file can take one, on any of its bytes, as backup
+// programs do on whole files) never keep a quorle from loading or saving:
+// where they stand in the way of an exclusive lock, the file is used without
+// it (takeWriteLock says so).
 //
 // A lock belongs to the open file description: a second open of the same
 // file, in this process as in another, is another owner, and closing the
@@ -20,6 +27,7 @@
 // files are used without them.
 
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/types.h>
 
 #include <string_view>
@@ -38,18 +46,24 @@ enum class LockByte { Editor, Appender, Reader };
 // which 0 it was: true for a lock the kernel keeps.
 int takeLock(FileSystem& fs, int fd, LockByte byte, short type, bool* kept = nullptr);
 
-// The same, waiting while another owner holds one in the way, for at most a
-// few seconds (kLockWaitMilliseconds), in short sleeps.
-int takeLockWaiting(FileSystem& fs, int fd, LockByte byte, short type);
+// The exclusive lock (the descriptor open for writing), at once: as
+// takeLock, but EAGAIN only when another owner's exclusive lock is in the
+// way; kOnlySharedLocksInTheWay when only shared ones are (readers': the
+// lock is not taken, and the file is to be used without it).
+int takeWriteLock(FileSystem& fs, int fd, LockByte byte, bool* kept = nullptr);
+inline constexpr int kOnlySharedLocksInTheWay = EBUSY;
+
+// How long a reader waits, at most, for saves to let it read a set whole.
 inline constexpr int kLockWaitMilliseconds = 5000;
 
 // Whether another owner holds a lock that one of the type would meet, without
 // taking it (the descriptor may be open for reading only): 1 yes, 0 no (or
 // the file system keeps no locks), -1 with errno set when it cannot be told.
+// F_RDLCK asks for exclusive locks alone, F_WRLCK for any.
 int lockHeldElsewhere(FileSystem& fs, int fd, LockByte byte, short type);
 
-// Raises a refusal of takeLock or takeLockWaiting with the subject (nothing
-// for 0): 75 with FailureCause::SetOpenElsewhere when another owner holds a
+// Raises a refusal of takeLock or takeWriteLock with the subject (nothing
+// for 0 and kOnlySharedLocksInTheWay): 75 with FailureCause::SetOpenElsewhere when another owner holds a
 // lock in the way, otherwise the action's error number for the errno.
 void raiseLockRefusal(int err, FileAction action, std::string_view subject);
 

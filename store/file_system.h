@@ -68,8 +68,8 @@ class FileSystem {
   // a temporary name. Unlikely to be taken, not unguessable: a name that is
   // taken is tried again with another.
   virtual std::string randomSuffix() = 0;
-  // Sleeps this long: the step of a bounded wait for a lock that another
-  // process holds for a moment.
+  // Sleeps this long: the step of a reader's bounded wait for saves to let
+  // it read a set whole.
   virtual void sleepMilliseconds(int milliseconds) = 0;
 };
 

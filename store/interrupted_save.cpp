@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "runtime/error_numbers.h"
 #include "runtime/failure.h"
@@ -16,39 +17,46 @@ namespace quorle {
 namespace save_recovery {
 namespace {
 
-bool isFile(FileSystem& fs, const std::string& path, ino_t inode, off_t size) {
+// A new file of ours under the hidden name, as the record has it.
+bool isOurFile(FileSystem& fs, const std::string& path, ino_t inode, off_t size, uid_t me) {
   struct stat info;
-  return fs.lstat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_ino == inode &&
-         info.st_size == size;
+  return fs.lstat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == me &&
+         info.st_ino == inode && info.st_size == size;
 }
 
-// The record's bytes, and whether a live save holds it; nothing when there
-// is no record.
+// A record's bytes, and whether a live save holds it; nothing when there is
+// no such file, or it is no regular file of the owner's.
 struct Record {
+  std::string path;
   std::string bytes;
   bool whole = false;  // read in full (not longer than any record)
   bool locked = false;
+  struct timespec changed {};
 };
 
-std::optional<Record> readRecord(FileSystem& fs, const std::string& path,
-                                 std::string_view subject) {
+std::optional<Record> readRecord(FileSystem& fs, const std::string& path, uid_t owner,
+                                 bool readBytes, std::string_view subject) {
   const int opened = openFile(fs, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
   if (opened < 0) {
-    if (errno == ENOENT) return std::nullopt;
+    // Gone meanwhile, a link put there meanwhile, or not ours to read.
+    if (errno == ENOENT || errno == ELOOP || errno == EACCES) return std::nullopt;
     raiseError(errorNumberFor(errno, FileAction::Open), subject);
   }
   PendingDescriptor fd(fs, opened);
   Record record;
+  record.path = path;
   struct stat info;
   if (fs.fstat(fd.fd(), &info) != 0) raiseError(errorNumberFor(errno, FileAction::Open), subject);
-  if (!S_ISREG(info.st_mode)) {
+  if (!S_ISREG(info.st_mode) || info.st_uid != owner) {
     fd.close();
-    return record;
+    return std::nullopt;
   }
-  const int held = lockHeldElsewhere(fs, fd.fd(), LockByte::Editor, F_WRLCK);
+  record.changed = info.st_mtim;
+  // A live save holds its record with the editor's exclusive lock.
+  const int held = lockHeldElsewhere(fs, fd.fd(), LockByte::Editor, F_RDLCK);
   if (held < 0) raiseError(errorNumberFor(errno, FileAction::Open), subject);
   record.locked = held == 1;
-  if (info.st_size > static_cast<off_t>(kLongestIntent)) {
+  if (!readBytes || info.st_size > static_cast<off_t>(kLongestIntent)) {
     fd.close();
     return record;
   }
@@ -61,42 +69,128 @@ std::optional<Record> readRecord(FileSystem& fs, const std::string& path,
   return record;
 }
 
+// The record's entries when every one of them gives one of the set's
+// names, at most once, a new file of the save's own form: anything else is
+// no record of this set's saves.
+std::optional<std::vector<IntentEntry>> setEntries(const Record& record, const SaveNames& names,
+                                                   const std::vector<std::string>& familyFiles) {
+  if (!record.whole) return std::nullopt;
+  std::optional<std::vector<IntentEntry>> entries = decodeIntent(record.bytes);
+  if (!entries || entries->empty()) return std::nullopt;
+  std::vector<bool> named(familyFiles.size(), false);
+  for (const IntentEntry& entry : *entries) {
+    const auto at = std::find(familyFiles.begin(), familyFiles.end(), entry.name);
+    if (at == familyFiles.end()) return std::nullopt;
+    const auto index = static_cast<std::size_t>(at - familyFiles.begin());
+    if (index >= kFamilySize || named[index] || kFamily[index].number != entry.number ||
+        !names.isTemporary(entry.temporary))
+      return std::nullopt;
+    named[index] = true;
+  }
+  return entries;
+}
+
 }  // namespace
 
 Plan plan(FileSystem& fs, const SaveNames& names, const std::vector<std::string>& familyFiles,
           std::string_view subject) {
   Plan plan;
   const std::string& dir = names.directory();
-  std::vector<std::string> waiting;  // hidden names of new files still to take their names
-  if (std::optional<Record> record = readRecord(fs, names.intent(), subject)) {
-    plan.recorded = true;
-    plan.committing = record->locked;
-    std::optional<std::vector<IntentEntry>> entries;
-    if (record->whole) entries = decodeIntent(record->bytes);
-    if (entries) {
-      plan.whole = true;
-      for (IntentEntry& entry : *entries) {
-        Name name;
-        name.done = isFile(fs, dir + entry.name, entry.newInode, entry.newSize);
-        name.found = !name.done && isFile(fs, dir + entry.temporary, entry.newInode, entry.newSize);
-        if (name.found) waiting.push_back(entry.temporary);
-        name.entry = std::move(entry);
-        plan.names.push_back(std::move(name));
+  const uid_t me = fs.effectiveUid();
+  // The question file's owner: a save of his that is giving the names their
+  // new files is one a reader waits for.
+  std::optional<uid_t> questionOwner;
+  if (struct stat info; fs.lstat(dir + familyFiles[familyIndex(kQuestionFile)], &info) == 0)
+    questionOwner = info.st_uid;
+
+  // The set's hidden files, by listing the directory: one that cannot be
+  // listed has none that can be found, but for the earlier record's fixed
+  // name.
+  std::vector<std::string> listed;
+  if (auto files = fs.listDirectory(directoryPath(dir)))
+    listed = std::move(*files);
+  else
+    listed.push_back(splitName(names.intent()).second);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> hidden;  // ours, without the directory
+  std::vector<Record> records;      // ours
+  for (const std::string& file : listed) {
+    const bool isRecord = names.isIntent(file);
+    if (!isRecord && !names.isTemporary(file) && !isEarlierTemporary(file, familyFiles)) continue;
+    const std::string path = dir + file;
+    struct stat info;
+    if (fs.lstat(path, &info) != 0) continue;  // gone meanwhile (or never there)
+    if (info.st_uid != me) {
+      // Someone else's: left where it is. Only a live save's record of the
+      // question file's owner is waited for.
+      plan.foreign.push_back(path);
+      if (isRecord && S_ISREG(info.st_mode) && questionOwner == info.st_uid) {
+        if (std::optional<Record> record = readRecord(fs, path, info.st_uid, false, subject))
+          plan.committing = plan.committing || record->locked;
       }
-      // The question file last, as a save gives the names.
-      std::stable_partition(plan.names.begin(), plan.names.end(),
-                            [](const Name& n) { return n.entry.number != kQuestionFile.number; });
+      continue;
+    }
+    if (!isRecord) {
+      hidden.push_back(file);
+      continue;
+    }
+    if (std::optional<Record> record = readRecord(fs, path, me, true, subject)) {
+      plan.committing = plan.committing || record->locked;
+      plan.records.push_back(record->path);
+      records.push_back(std::move(*record));
+    } else if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+      // Ours but not readable as a record: removed with the rest.
+      plan.records.push_back(path);
+    } else {
+      plan.leftovers.push_back(path);
     }
   }
-  // The hidden files: a directory that cannot be listed has none that can
-  // be found (and removed).
-  if (auto listed = fs.listDirectory(directoryPath(dir))) {
-    std::sort(listed->begin(), listed->end());
-    for (const std::string& file : *listed) {
-      if (!names.isTemporary(file) && !isEarlierTemporary(file, familyFiles)) continue;
-      if (std::find(waiting.begin(), waiting.end(), file) != waiting.end()) continue;
-      plan.leftovers.push_back(dir + file);
+  plan.recorded = !plan.records.empty();
+
+  // The record carried out: the newest whole one of this set's saves that
+  // still has new files to give their names (a save's record is removed
+  // once its names are given, so there is one unless removing failed).
+  std::vector<std::string> waiting;  // hidden names of new files still to take their names
+  std::optional<std::vector<Name>> chosen;
+  struct timespec chosenTime {};
+  int chosenRank = -1;
+  for (const Record& record : records) {
+    std::optional<std::vector<IntentEntry>> entries = setEntries(record, names, familyFiles);
+    if (!entries) continue;
+    plan.whole = true;
+    std::vector<Name> found;
+    bool any = false;
+    for (IntentEntry& entry : *entries) {
+      Name name;
+      name.done = isOurFile(fs, dir + entry.name, entry.newInode, entry.newSize, me);
+      name.found = !name.done &&
+                   isOurFile(fs, dir + entry.temporary, entry.newInode, entry.newSize, me);
+      any = any || name.found;
+      name.entry = std::move(entry);
+      found.push_back(std::move(name));
     }
+    // One with new files still waiting before one without; the newest.
+    const int rank = any ? 1 : 0;
+    const bool newer = record.changed.tv_sec > chosenTime.tv_sec ||
+                       (record.changed.tv_sec == chosenTime.tv_sec &&
+                        record.changed.tv_nsec > chosenTime.tv_nsec);
+    if (rank > chosenRank || (rank == chosenRank && newer)) {
+      chosen = std::move(found);
+      chosenRank = rank;
+      chosenTime = record.changed;
+    }
+  }
+  if (chosen) {
+    plan.names = std::move(*chosen);
+    for (const Name& name : plan.names)
+      if (name.found) waiting.push_back(name.entry.temporary);
+    // The question file last, as a save gives the names.
+    std::stable_partition(plan.names.begin(), plan.names.end(),
+                          [](const Name& n) { return n.entry.number != kQuestionFile.number; });
+  }
+  for (const std::string& file : hidden) {
+    if (std::find(waiting.begin(), waiting.end(), file) != waiting.end()) continue;
+    plan.leftovers.push_back(dir + file);
   }
   return plan;
 }
@@ -114,7 +208,8 @@ InterruptedSave findInterruptedSave(const FamilyNames& names, FileSystem& fs) {
 
   InterruptedSave found;
   found.toRemove = plan.leftovers;
-  if (plan.recorded) found.toRemove.push_back(saveNames.intent());
+  found.toRemove.insert(found.toRemove.end(), plan.records.begin(), plan.records.end());
+  found.foreign = plan.foreign;
   if (plan.committing) {
     found.state = InterruptedSave::State::Committing;
     found.toRemove.clear();

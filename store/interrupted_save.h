@@ -37,6 +37,9 @@ struct InterruptedSave {
   std::vector<std::string> toFinish;
   // The hidden files (names on disk, with their directory) it removes.
   std::vector<std::string> toRemove;
+  // Files under the set's hidden names (records, new files) of
+  // another user's: no load carries them out, counts them or removes them.
+  std::vector<std::string> foreign;
 };
 
 // Raises the error numbers of a failed open or read (with the question
@@ -53,15 +56,22 @@ struct Name {
   bool found = false;  // the new file waits under its hidden name
 };
 
-// What the set's directory holds of its saves.
+// What the set's directory holds of its saves. Only files of the user
+// running quorle count: a record is carried out only when it is ours and
+// every entry gives one of the set's names a new file of ours under a
+// hidden name of the save's own form; anyone else's files are left alone.
 struct Plan {
-  bool recorded = false;    // a record of intent exists
-  bool whole = false;       // ... and it is a whole record
-  bool committing = false;  // ... and a live save holds its lock
+  bool recorded = false;    // a record of intent of ours exists
+  bool whole = false;       // ... and one is a whole record of this set's saves
+  bool committing = false;  // a live save (ours, or the question file's owner's) holds its record
   std::vector<Name> names;  // the record's files, the question file last
-  // The hidden files of the set other than the new files still to take
-  // their names (with their directory); the record not included.
+  // Our records (with their directory), removed once the names are given.
+  std::vector<std::string> records;
+  // Our hidden files of the set other than the new files still to take
+  // their names (with their directory); the records not included.
   std::vector<std::string> leftovers;
+  // Files under the set's hidden names that are another user's.
+  std::vector<std::string> foreign;
 };
 
 // familyFiles: the family's file names as on disk without their directory

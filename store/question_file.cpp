@@ -140,7 +140,6 @@ struct QuestionFiles::State {
     int flags;
     LockByte lock;
     short lockType;
-    bool waitForLock;
     FileAction action;
   };
   // Gives the descriptor, and in info the file as it is once locked.
@@ -234,9 +233,12 @@ int QuestionFiles::State::openLocked(const std::string& name, std::string_view t
     // through a save.
     if (how.lock == LockByte::Appender && holds(got))
       raiseError(kErrorAccessDenied, typed, FailureCause::SameFile);
-    raiseLockRefusal(how.waitForLock ? takeLockWaiting(fs, fd.fd(), how.lock, how.lockType)
-                                     : takeLock(fs, fd.fd(), how.lock, how.lockType),
-                     how.action, typed);
+    // A reader's lock is taken where it can be; an appender's is refused
+    // only by another appender's (a reader's in the way: used without it).
+    if (how.lockType == F_WRLCK)
+      raiseLockRefusal(takeWriteLock(fs, fd.fd(), how.lock), how.action, typed);
+    else if (const int err = takeLock(fs, fd.fd(), how.lock, how.lockType); err != EAGAIN)
+      raiseLockRefusal(err, how.action, typed);
     if (fs.lstat(name, &info) == 0 && info.st_dev == got.st_dev && info.st_ino == got.st_ino)
       return fd.release();
     fd.close();
@@ -342,7 +344,7 @@ void QuestionFiles::openAppend(std::string_view nameView, int number) {
     struct stat info;
     PendingDescriptor fd(s.fs, s.openLocked(name, nameView,
                                             {O_RDWR | O_CREAT, LockByte::Appender, F_WRLCK,
-                                             false, FileAction::Create},
+                                             FileAction::Create},
                                             info));
     file->append = true;
     file->device = info.st_dev;
@@ -372,11 +374,12 @@ void QuestionFiles::openRead(std::string_view nameView, int number) {
     auto file = s.checkOpening(nameView, number);
     const std::string name = systemFileName(nameView);
     // Others may read and write the file meanwhile; the reader's lock only
-    // keeps a save's new files from taking the set's names while the set is
-    // being read (it waits a moment, as this open does for a save doing so).
+    // keeps a deletion out. A reader that must see the set whole reads it
+    // again when a save came between (store/set_identity.h): saves never
+    // wait for readers.
     struct stat info;
     PendingDescriptor fd(s.fs, s.openLocked(name, nameView,
-                                            {O_RDONLY, LockByte::Reader, F_RDLCK, true,
+                                            {O_RDONLY, LockByte::Reader, F_RDLCK,
                                              FileAction::Open},
                                             info));
     file->device = info.st_dev;

@@ -7,8 +7,9 @@
 //
 // The locks (store/file_locks.h): a file open for appending is kept from
 // other quorles' appending (75), but may be read; a file open for reading
-// may be read by others too, and a save that would give the set's names new
-// files meanwhile waits a moment for the reading to end.
+// may be read by others too, and keeps only a deletion out: saves never wait
+// for readers (a reader that must see the set whole reads it again when a
+// save came between: store/set_identity.h).
 
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,7 @@ constexpr std::string_view kPrefix = ".quorle-";
 constexpr std::size_t kKeyDigits = 16;
 constexpr std::size_t kRandomLength = 6;
 constexpr std::string_view kIntentSuffix = ".intent";
+constexpr std::string_view kHoldSuffix = ".hold";
 
 bool alphanumeric(std::string_view text) {
   for (const char c : text) {
@@ -52,6 +53,14 @@ std::string SaveNames::temporary(std::string_view random) const {
   return name;
 }
 
+std::string SaveNames::intent(std::string_view random) const {
+  return temporary(random).append(kIntentSuffix);
+}
+
+std::string SaveNames::hold(std::string_view random) const {
+  return temporary(random).append(kHoldSuffix);
+}
+
 std::string SaveNames::intent() const {
   std::string name = directory_;
   name.append(kPrefix).append(key_).append(kIntentSuffix);
@@ -65,6 +74,17 @@ bool SaveNames::isTemporary(std::string_view name) const {
   if (name.substr(kPrefix.size(), kKeyDigits) != key_) return false;
   if (name[head - 1] != '-') return false;
   return alphanumeric(name.substr(head));
+}
+
+bool SaveNames::isIntent(std::string_view name) const {
+  if (name == splitName(intent()).second) return true;
+  return name.size() > kIntentSuffix.size() && name.ends_with(kIntentSuffix) &&
+         isTemporary(name.substr(0, name.size() - kIntentSuffix.size()));
+}
+
+bool SaveNames::isHold(std::string_view name) const {
+  return name.size() > kHoldSuffix.size() && name.ends_with(kHoldSuffix) &&
+         isTemporary(name.substr(0, name.size() - kHoldSuffix.size()));
 }
 
 bool isEarlierTemporary(std::string_view name, const std::vector<std::string>& familyFiles) {

@@ -23,6 +23,8 @@ namespace {
 constexpr std::size_t kQuestion = familyIndex(kQuestionFile);
 // Retries when another program swaps the name between the open and the lock.
 constexpr int kClaimAttempts = 8;
+// Retries when a hold file's name is taken already.
+constexpr int kHoldNameAttempts = 64;
 
 }  // namespace
 
@@ -62,6 +64,9 @@ void SetHold::open(const FamilyNames& names) {
     tidy_ = false;
   }
   claim(false);
+  // Without a question file to hold, another quorle's hold file is looked
+  // for all the same before anything is finished.
+  if (fd_ < 0) refuseOtherHolds();
   const bool removedAll = finishInterruptedSave();
   claim(true);
   tidy_ = removedAll && fd_ >= 0 && kept_;
@@ -80,10 +85,11 @@ void SetHold::keep(const FamilyNames& names) {
   if (fs_.fstat(fd.fd(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino)
     return fd.close();
   bool kept = false;
-  const int err = takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK, &kept);
+  const int err = takeWriteLock(fs_, fd.fd(), LockByte::Editor, &kept);
   if (err == EAGAIN) raiseError(kErrorAccessDenied, typed_[kQuestion], FailureCause::SetOpenElsewhere);
-  if (err != 0) return fd.close();
+  if (err != 0 && err != kOnlySharedLocksInTheWay) return fd.close();
   adopt(fd.release(), now.st_dev, now.st_ino, kept);
+  if (err == kOnlySharedLocksInTheWay) holdWithFile();
 }
 
 void SetHold::claim(bool create) {
@@ -116,11 +122,14 @@ void SetHold::claim(bool create) {
     if (fs_.fstat(fd.fd(), &got) != 0) raiseError(errorNumberFor(errno, FileAction::Create), subject);
     if (!S_ISREG(got.st_mode)) raiseError(kErrorAccessDenied, subject);
     bool kept = false;
-    raiseLockRefusal(takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK, &kept), FileAction::Create,
-                     subject);
+    const int err = takeWriteLock(fs_, fd.fd(), LockByte::Editor, &kept);
+    raiseLockRefusal(err, FileAction::Create, subject);
     struct stat now;
     if (fs_.lstat(name, &now) == 0 && now.st_dev == got.st_dev && now.st_ino == got.st_ino) {
       adopt(fd.release(), got.st_dev, got.st_ino, kept);
+      // Readers' locks in the way of the editor's: a hold file instead.
+      if (err == kOnlySharedLocksInTheWay) holdWithFile();
+      refuseOtherHolds();
       return;
     }
     fd.close();
@@ -145,6 +154,7 @@ bool SetHold::finishInterruptedSave() {
   std::optional<PendingDescriptor> newQuestion;
   struct stat newInfo {};
   bool newKept = false;
+  int newLock = 0;
   for (const save_recovery::Name& n : plan.names) {
     if (!n.found || n.entry.number != kQuestionFile.number) continue;
     const int opened =
@@ -153,31 +163,25 @@ bool SetHold::finishInterruptedSave() {
     newQuestion.emplace(fs_, opened);
     if (fs_.fstat(opened, &newInfo) != 0)
       raiseError(errorNumberFor(errno, FileAction::Create), subjectOf(n.entry));
-    raiseLockRefusal(takeLock(fs_, opened, LockByte::Editor, F_WRLCK, &newKept),
-                     FileAction::Create, subject);
+    newLock = takeWriteLock(fs_, opened, LockByte::Editor, &newKept);
+    raiseLockRefusal(newLock, FileAction::Create, subject);
   }
 
   // Every name that does not hold its new file yet is given it, the
-  // question file last; readers wait meanwhile.
-  bool readersWait = false;
+  // question file last. Readers are not waited for: one that read
+  // meanwhile sees the names change under it and reads again.
   bool renamed = false;
   for (const save_recovery::Name& n : plan.names) {
     if (!n.found) continue;
-    if (!readersWait && fd_ >= 0) {
-      raiseLockRefusal(takeLockWaiting(fs_, fd_, LockByte::Reader, F_WRLCK), FileAction::Create,
-                       subject);
-      readersWait = true;
-    }
     if (fs_.rename(dir + n.entry.temporary, dir + n.entry.name) != 0)
       raiseError(errorNumberFor(errno, FileAction::Create), subjectOf(n.entry));
     renamed = true;
     if (n.entry.number == kQuestionFile.number) {
       // The old question file's descriptor goes, and its locks with it.
       adopt(newQuestion->release(), newInfo.st_dev, newInfo.st_ino, newKept);
-      readersWait = false;
+      if (newLock == kOnlySharedLocksInTheWay) holdWithFile();
     }
   }
-  if (readersWait) releaseLock(fs_, fd_, LockByte::Reader);
   if (renamed) {
     if (const int error = flushDirectory(fs_, directoryPath(dir), fd_))
       raiseError(error, subject);
@@ -185,7 +189,8 @@ bool SetHold::finishInterruptedSave() {
   // The record, then whatever else is left: the next load tries again for
   // what cannot be removed now.
   bool removedAll = true;
-  if (plan.recorded && fs_.unlink(saveNames_.intent()) != 0) removedAll = false;
+  for (const std::string& record : plan.records)
+    if (fs_.unlink(record) != 0) removedAll = false;
   for (const std::string& leftover : plan.leftovers)
     if (fs_.unlink(leftover) != 0) removedAll = false;
   return removedAll;
@@ -206,7 +211,73 @@ void SetHold::adopt(int fd, dev_t device, ino_t inode, bool kept) {
   if (old >= 0) closeAndRemoveQuietly(fs_, old);
 }
 
+void SetHold::holdWithFile() {
+  if (holdFd_ >= 0 || fd_ < 0) return;
+  const std::string_view subject = typed_[kQuestion];
+  for (int attempt = 0; attempt < kHoldNameAttempts && holdFd_ < 0; ++attempt) {
+    std::string path = saveNames_.hold(fs_.randomSuffix());
+    // Open to us alone until it is locked: nobody else can lock it first.
+    const int opened = openFile(fs_, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (opened < 0) {
+      if (errno == EEXIST) continue;
+      return;  // a directory we may not write: the save would be refused anyway
+    }
+    PendingDescriptor fd(fs_, opened, path);
+    bool kept = false;
+    if (takeLock(fs_, fd.fd(), LockByte::Editor, F_WRLCK, &kept) != 0 || !kept) return;
+    // Readable, so that another quorle (of the set's owner) can see it held.
+    if (fs_.fchmod(fd.fd(), 0644) != 0) { /* ours alone: seen by our own quorles */ }
+    holdFd_ = fd.release();
+    holdPath_ = std::move(path);
+  }
+  // Another quorle that took the question file's lock before this hold
+  // file was there would not have seen it: it is looked for once more.
+  const int held = lockHeldElsewhere(fs_, fd_, LockByte::Editor, F_RDLCK);
+  if (held == 1) {
+    release();
+    raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
+  }
+}
+
+void SetHold::refuseOtherHolds() {
+  const std::string& dir = saveNames_.directory();
+  std::optional<std::vector<std::string>> listed = fs_.listDirectory(directoryPath(dir));
+  if (!listed) return;
+  const uid_t me = fs_.effectiveUid();
+  // A hold of the question file's owner counts as well as one of ours.
+  std::optional<uid_t> owner;
+  struct stat question;
+  if ((fd_ >= 0 ? fs_.fstat(fd_, &question) : fs_.lstat(onDisk_[kQuestion], &question)) == 0)
+    owner = question.st_uid;
+  for (const std::string& file : *listed) {
+    if (!saveNames_.isHold(file)) continue;
+    const std::string path = dir + file;
+    if (path == holdPath_) continue;
+    struct stat info;
+    if (fs_.lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (info.st_uid != me && owner != info.st_uid) continue;
+    const int opened = openFile(fs_, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (opened < 0) continue;
+    PendingDescriptor fd(fs_, opened);
+    struct stat got;
+    if (fs_.fstat(fd.fd(), &got) != 0 || got.st_ino != info.st_ino || got.st_dev != info.st_dev)
+      continue;
+    if (lockHeldElsewhere(fs_, fd.fd(), LockByte::Editor, F_RDLCK) == 1) {
+      fd.close();
+      release();
+      raiseError(kErrorAccessDenied, typed_[kQuestion], FailureCause::SetOpenElsewhere);
+    }
+    fd.close();
+    // A hold file of ours that nobody holds: a quorle of ours ended without
+    // removing it.
+    if (info.st_uid == me) fs_.unlink(path);
+  }
+}
+
 void SetHold::release() noexcept {
+  if (holdFd_ >= 0) closeAndRemoveQuietly(fs_, holdFd_, holdPath_);
+  holdFd_ = -1;
+  holdPath_.clear();
   if (fd_ >= 0) closeAndRemoveQuietly(fs_, fd_);
   fd_ = -1;
   device_ = 0;

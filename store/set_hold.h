@@ -7,6 +7,13 @@
 // It is the editor's lock (store/file_locks.h) on the question file. A save
 // locks its new question file the same way before that file takes the name,
 // and lets go of the old one only once it has, so the hold never lapses.
+// The lock is exclusive, so only someone who may write the question file
+// can hold the set; readers' shared locks on the file (any byte, the whole
+// file) keep nobody out. Where they keep the editor's lock out, the set is
+// held by a hold file beside it instead (store/save_names.h), made by us
+// with a name of our own picking, locked the same way, and removed at the
+// end; a load looks for such files of live quorles (ours, or of the
+// question file's owner's) as well as for the lock on the question file.
 //
 // The load's first step, in order, before anything is written:
 //   - the question file's name is refused when it is a symbolic link (75);
@@ -89,6 +96,14 @@ class SetHold {
   void claim(bool create);
   // Whether it removed everything it found.
   bool finishInterruptedSave();
+  // The set held by a hold file of ours beside it as well, when readers'
+  // locks keep the question file's editor's lock out; 75 when another
+  // quorle holds the question file meanwhile.
+  void holdWithFile();
+  // 75 when another quorle holds the set by a hold file (one of ours, or of
+  // the question file's owner's); hold files of ours that nobody holds
+  // are removed.
+  void refuseOtherHolds();
 
   FileSystem& fs_;
   int fd_ = -1;
@@ -99,6 +114,8 @@ class SetHold {
   // beside it (or removed it all), and no save has left anything since.
   bool tidy_ = false;
   SaveNames saveNames_;
+  int holdFd_ = -1;  // the hold file (-1: none), under holdPath_
+  std::string holdPath_;
   std::array<std::string, kFamilySize> typed_;
   std::array<std::string, kFamilySize> onDisk_;
 };

@@ -51,6 +51,10 @@ class SetCheck {
     }
     files_ = disk.files;
     reportInterruptedSave(disk.interrupted);
+    if (disk.foreign > 0)
+      warning(familyIndex(kQuestionFile), 0,
+              tr("files of another user's lie beside the set under the names of its saves: "
+                 "quorle leaves them alone"));
     if (const auto refusal = openPassRefusal(name_, files_))
       error(refusal->file, 0, stopDescription(*refusal), *refusal);
     for (std::size_t i = 0; i < kFamilySize; ++i) scan_[i] = scanFile(files_[i]);

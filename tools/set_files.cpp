@@ -17,6 +17,7 @@
 #include "store/interrupted_save.h"
 #include "store/question_file.h"
 #include "store/question_set.h"
+#include "store/set_identity.h"
 #include "tools/text.h"
 
 namespace quorle::tools {
@@ -53,25 +54,36 @@ FamilyOnDisk readFamily(const SetName& name) {
   StringSpace::Scope space;
   {
     const FamilyNames names = familyNames(name.typed);
-    try {
-      out.interrupted = findInterruptedSave(names).state;
-    } catch (const Failure& f) {
-      out.stop = EditorStop{f.number, kFamily[0].load.openAppend, 0, 0, f.cause};
-      return out;
-    }
-    QuestionFiles files;
-    for (const FamilyFile& file : kFamily) {
-      const std::size_t i = familyIndex(file);
+    // Read again when a save came between: saves do not wait for readers.
+    const bool whole = readWhole(names, [&] {
+      out = FamilyOnDisk();
       try {
-        files.openRead(names[i].view(), file.number);
-        out.files[i] = files.readRemainingBytes(file.number);
+        const InterruptedSave found = findInterruptedSave(names);
+        out.interrupted = found.state;
+        out.foreign = found.foreign.size();
       } catch (const Failure& f) {
-        if (f.number == kErrorNotFound) continue;  // the editor creates it
-        out.stop = EditorStop{f.number, file.load.openAppend, i, 0, f.cause};
-        break;
+        out.stop = EditorStop{f.number, kFamily[0].load.openAppend, 0, 0, f.cause};
+        return true;
       }
-    }
-    files.closeAll();
+      QuestionFiles files;
+      for (const FamilyFile& file : kFamily) {
+        const std::size_t i = familyIndex(file);
+        try {
+          files.openRead(names[i].view(), file.number);
+          out.files[i] = files.readRemainingBytes(file.number);
+        } catch (const Failure& f) {
+          if (f.number == kErrorNotFound) continue;  // the editor creates it
+          out.stop = EditorStop{f.number, file.load.openAppend, i, 0, f.cause};
+          break;
+        }
+      }
+      files.closeAll();
+      return out.interrupted != InterruptedSave::State::Committing;
+    });
+    // Saves kept coming (or one stopped while its files took their names).
+    if (!whole && !out.stop)
+      out.stop = EditorStop{kErrorAccessDenied, kFamily[0].load.openAppend, 0, 0,
+                            FailureCause::SetOpenElsewhere};
   }
   return out;
 }

@@ -72,7 +72,8 @@ using LoadedSet = quorle::FirstLoad;
 
 // The files as they are, each opened for reading as the load's read pass
 // opens it (the same checks of the name, regular files only, the shared
-// lock), all of them held until the last is read. A missing file is no
+// lock), all of them held until the last is read, and read again when a save
+// came between (store/set_identity.h). A missing file is no
 // failure; one that cannot be opened is the stop of the editor's open pass
 // at that file, and the files after it are not read.
 // What saves cut short left beside the set is told, not touched: a save
@@ -82,6 +83,8 @@ struct FamilyOnDisk {
   FamilyBytes files;
   std::optional<EditorStop> stop;
   InterruptedSave::State interrupted = InterruptedSave::State::None;
+  // Files of another user's under the names of the set's saves, left alone.
+  std::size_t foreign = 0;
 };
 FamilyOnDisk readFamily(const SetName& name);
 

@@ -287,8 +287,10 @@ TEST_F(SaveSafetyTest, KilledAnywhereTheNextLoadFindsOneSetWhole) {
       EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize) << "left behind";
       // What the look said: a record of intent, and the load finished the
       // save; hidden files alone, and the load changed no name; or nothing.
-      const auto record =
-          left.find(SaveNames::forQuestionFile(path(0)).intent().substr(dir.path().size() + 1));
+      const SaveNames saveNames = SaveNames::forQuestionFile(path(0));
+      const auto record = std::find_if(left.begin(), left.end(), [&](const auto& file) {
+        return saveNames.isIntent(file.first);
+      });
       const bool recorded = record != left.end() && decodeIntent(record->second);
       EXPECT_EQ(found.state == InterruptedSave::State::Interrupted, recorded);
       switch (found.state) {

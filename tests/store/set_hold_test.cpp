@@ -19,6 +19,8 @@
 
 #include "runtime/failure.h"
 #include "store/file_locks.h"
+#include "store/interrupted_save.h"
+#include "store/set_identity.h"
 #include "tests/store/faulty_file_system.h"
 #include "tests/store/store_fixture.h"
 
@@ -98,28 +100,39 @@ class SetHoldTest : public LoadSaveTest {
 
   // The set as a reader sees it: every file opened for reading (the
   // question file first), the count and the questions read as a load reads
-  // them. Nothing when a step failed (its error number in `error`).
+  // them, read again when a save came between (readWhole). Nothing when a
+  // step failed (its error number in `error`, 75 when saves kept coming).
   static std::optional<std::pair<std::string, std::vector<Question>>> readSet(
       const FamilyNames& names, int& error) {
-    QuestionFiles files;
-    try {
-      for (const FamilyFile& file : kFamily)
-        files.openRead(names[familyIndex(file)].view(), file.number);
-      std::string count = "0";
-      if (!files.isAtEnd(kCountFile.number)) count = files.readLine(kCountFile.number).bytes();
-      std::vector<Question> questions;
-      while (!files.isAtEnd(kQuestionFile.number)) {
-        Question q;
-        for (std::size_t t = 0; t < kTableCount; ++t)
-          q[t] = files.readLine(kTableFiles[t]->number).bytes();
-        questions.push_back(q);
+    std::optional<std::pair<std::string, std::vector<Question>>> seen;
+    const bool whole = readWhole(names, [&] {
+      seen.reset();
+      if (findInterruptedSave(names).state == InterruptedSave::State::Committing) return false;
+      QuestionFiles files;
+      try {
+        for (const FamilyFile& file : kFamily)
+          files.openRead(names[familyIndex(file)].view(), file.number);
+        std::string count = "0";
+        if (!files.isAtEnd(kCountFile.number)) count = files.readLine(kCountFile.number).bytes();
+        std::vector<Question> questions;
+        while (!files.isAtEnd(kQuestionFile.number)) {
+          Question q;
+          for (std::size_t t = 0; t < kTableCount; ++t)
+            q[t] = files.readLine(kTableFiles[t]->number).bytes();
+          questions.push_back(q);
+        }
+        files.closeAll();
+        seen = std::make_pair(count, questions);
+      } catch (const Failure& f) {
+        error = f.number;
       }
-      files.closeAll();
-      return std::make_pair(count, questions);
-    } catch (const Failure& f) {
-      error = f.number;
+      return true;
+    });
+    if (!whole) {
+      error = 75;
       return std::nullopt;
     }
+    return seen;
   }
 };
 
@@ -177,8 +190,9 @@ TEST_F(SetHoldTest, ReadersReadWhileAnEditorLoadsAndSavesAndNeverSeeAMix) {
   // 0: every read one of the sets; 1: a read was a mix; 2: a read failed.
   const pid_t reader = inChild([&] {
     int reads = 0;
+    bool stopped = false;  // told once
     started.give();
-    while (!stop.given() || reads < 20) {
+    while (!(stopped = stopped || stop.given()) || reads < 20) {
       int error = 0;
       const auto seen = readSet(names, error);
       if (!seen) std::_Exit(2);
@@ -209,56 +223,54 @@ TEST_F(SetHoldTest, ReadersReadWhileAnEditorLoadsAndSavesAndNeverSeeAMix) {
   EXPECT_EQ(snapshot(dir.path()).size(), kFamilySize);
 }
 
-// A save waits for a reader that is reading to finish before the names
-// change (a moment, and it goes on); for one that does not finish within
-// the bounded wait it fails with 75 at its last step, the old set whole.
-TEST_F(SetHoldTest, ASaveWaitsForAReaderAMomentAndThenFailsWithTheOldSetWhole) {
+// A save never waits for a reader, however long it reads (here one in
+// another process that has every file open and is stopped, and one in this
+// process): the save goes on at once. The reader reads on in the old files
+// it has open, and a reader that checks the names afterwards reads again
+// and sees the new set.
+TEST_F(SetHoldTest, ASaveNeverWaitsForAReaderHoweverLongItReads) {
   writeFamily(familyOf(kThree));
   std::vector<Question> withEdit = kThree;
   withEdit[1] = kEdited;
-  {
-    // A reader in another process that holds the set for 300 ms.
-    Signal reading;
-    const FamilyNames names = familyNames(base());
-    const pid_t reader = inChild([&] {
-      QuestionFiles files;
-      for (const FamilyFile& file : kFamily)
-        files.openRead(names[familyIndex(file)].view(), file.number);
-      reading.give();
-      ::usleep(300 * 1000);
-      return files.readLine(kQuestionFile.number).bytes() == "ABC";
-    });
-    ASSERT_TRUE(reading.take());
-    Store editor(base());
-    editor.load();
-    editor.put(2, kEdited);
-    EXPECT_EQ(editor.attempt([](Store& s) { s.save(); }), std::make_pair(0, 0));
-    EXPECT_EQ(exitOf(reader), 0) << "the reader read the old set to its end";
-    EXPECT_EQ(readFamily(), familyOf(withEdit));
-  }
-
-  writeFamily(familyOf(kThree));
-  // A reader that does not let go (here, in this process), and a wait that
-  // is only counted.
+  const FamilyNames names = familyNames(base());
+  Signal reading, go;
+  const pid_t stopped = inChild([&] {
+    QuestionFiles files;
+    for (const FamilyFile& file : kFamily)
+      files.openRead(names[familyIndex(file)].view(), file.number);
+    reading.give();
+    ::raise(SIGSTOP);
+    if (!go.take()) return false;
+    return files.readLine(kQuestionFile.number).bytes() == "ABC" &&
+           files.readLine(kTableFiles[1]->number).bytes() == kThree[0][1];
+  });
+  ASSERT_TRUE(reading.take());
+  int status = 0;
+  ASSERT_EQ(::waitpid(stopped, &status, WUNTRACED), stopped);  // stopped by now
+  ASSERT_TRUE(WIFSTOPPED(status));
   QuestionFiles reader;
   reader.openRead(path(0), 1);
+  reader.openRead(path(1), 2);
+
   FaultyFileSystem fs;
   fs.skipSleeps();
   Store editor(base(), fs);
-  editor.load();
+  ASSERT_EQ(editor.attempt([](Store& s) { s.load(); }), std::make_pair(0, 0));
   editor.put(2, kEdited);
-  const auto before = snapshot(dir.path());
-  EXPECT_EQ(editor.attempt([](Store& s) { s.save(); }), std::make_pair(75, 126));
-  EXPECT_EQ(editor.progress.marks, progress(17));
-  ASSERT_TRUE(editor.failure);
-  EXPECT_EQ(editor.failure->cause, FailureCause::SetOpenElsewhere);
-  EXPECT_EQ(editor.failure->subject, path(0));
-  EXPECT_GE(fs.sleptMilliseconds(), kLockWaitMilliseconds);
-  EXPECT_LT(fs.sleptMilliseconds(), kLockWaitMilliseconds + 1000);
-  EXPECT_EQ(snapshot(dir.path()), before);
-  reader.closeAll();
   EXPECT_EQ(editor.attempt([](Store& s) { s.save(); }), std::make_pair(0, 0));
+  EXPECT_EQ(fs.sleptMilliseconds(), 0);
   EXPECT_EQ(readFamily(), familyOf(withEdit));
+
+  EXPECT_EQ(reader.readLine(1).bytes(), "ABC");
+  EXPECT_EQ(reader.readLine(1).bytes(), kThree[1][0]) << "the old file, read on";
+  reader.closeAll();
+  ::kill(stopped, SIGCONT);
+  go.give();
+  EXPECT_EQ(exitOf(stopped), 0) << "the stopped reader read the old set";
+  int error = 0;
+  const auto seen = readSet(names, error);
+  ASSERT_TRUE(seen) << error;
+  EXPECT_EQ(seen->second, withEdit);
 }
 
 }  // namespace
