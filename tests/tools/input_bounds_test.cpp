@@ -34,6 +34,22 @@ constexpr const char* kPrlimit = "/usr/bin/prlimit";
 constexpr std::size_t kAddressSpace = std::size_t{48} << 20;
 constexpr std::size_t kInputBytes = std::size_t{64} << 20;
 
+// AddressSanitizer reserves terabytes of shadow memory at the start, which no
+// address-space limit lets through: the sanitizer build leaves these tests to
+// the plain one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Why the limit cannot be set here, or nothing when it can.
+const char* noLimitHere() {
+  if (kAddressSanitizer) return "an address-space limit leaves AddressSanitizer no room";
+  if (::access(kPrlimit, X_OK) != 0) return "no prlimit";
+  return nullptr;
+}
+
 struct Format {
   const char* name;
   std::string head;                               // before the first question
@@ -76,7 +92,7 @@ const std::vector<Format>& formats() {
 class ALongInput : public ::testing::TestWithParam<Format> {
  protected:
   void SetUp() override {
-    if (::access(kPrlimit, X_OK) != 0) GTEST_SKIP() << "no prlimit";
+    if (const char* why = noLimitHere()) GTEST_SKIP() << why;
     // The program stops reading long before the input ends.
     ::signal(SIGPIPE, SIG_IGN);
   }
@@ -123,7 +139,7 @@ TEST_P(ALongInput, WithoutQuestionsIsRefusedByItsLength) {
 // bytes (a sparse file), which the editor's load passes over: the tools
 // read it as the editor does, in no more memory than the set needs.
 TEST(ALineOfZeros, IsReadByTheToolsWithinTheSetsMemory) {
-  if (::access(kPrlimit, X_OK) != 0) GTEST_SKIP() << "no prlimit";
+  if (const char* why = noLimitHere()) GTEST_SKIP() << why;
   TempDir dir;
   test::writeSaved(dir.file("quiz"), {test::typed("q", {"a", "b", "c", "d", "e"}, "1")});
   const std::string q = dir.file("quiz.Q");
