@@ -4,6 +4,8 @@
 // not allowed) are told here, in the user's language.
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -197,6 +199,10 @@ int exportTool(int argc, char** argv) {
       throw UsageError(tr("--bom is for UTF-8 only"));
     if (row.bytes == FormatRow::Bytes::Utf8 && settings.encoding != Encoding::Utf8)
       throw UsageError(fill(tr("{1} is always UTF-8"), {row.title}));
+    // A workbook's bytes would reach the terminal as control sequences.
+    if (row.bytes == FormatRow::Bytes::Binary && !toFile && ::isatty(STDOUT_FILENO))
+      throw UsageError(fill(tr("{1} is not for a terminal: name the file with --output"),
+                            {row.title}));
     const SetName set = setName(name);
     return runExport(set, settings, toFile ? std::optional<std::string>(output) : std::nullopt);
   });

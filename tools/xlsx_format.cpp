@@ -3,7 +3,8 @@
 //
 // As written: one sheet, the header (kColumnNames) and a row per question,
 // every cell a text cell (the number format "@"), so that a spreadsheet
-// makes nothing of a text ("100%", "１", "007" and "1" stay as they are);
+// makes nothing of a text ("100%", "１", "007" and "1" stay as they are),
+// a text that holds _xHHHH_ escaped so that it is not read as an escape;
 // the columns as wide as their longest text (a wide character counting
 // two), the header row kept in view.
 //
@@ -441,6 +442,25 @@ double displayWidth(std::string_view text) {
   return width;
 }
 
+// The text with the start of each _xHHHH_ in it escaped as Excel escapes
+// it (_x005F_, the underscore), so that it is read as it stands, not as
+// the character HHHH: libxlsxwriter writes a text as it is given.
+std::string escapedForExcel(const std::string& text) {
+  if (text.find("_x") == std::string::npos) return text;
+  const auto isHex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "_x") == 0 && i + 7 <= text.size() && text[i + 6] == '_' &&
+        isHex(text[i + 2]) && isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5])) {
+      out += "_x005F";
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 // A folder of this run's own for libxlsxwriter's file, removed with it.
 class PrivateFolder {
  public:
@@ -493,7 +513,8 @@ std::string writeXlsx(const std::vector<ExportQuestion>& questions) {
 
   std::array<double, kColumnNames.size()> widths{};
   const auto cell = [&](lxw_row_t row, std::size_t column, const std::string& value) {
-    worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column), value.c_str(), text);
+    worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column),
+                           escapedForExcel(value).c_str(), text);
     widths[column] = std::max(widths[column], displayWidth(value));
   };
   for (std::size_t c = 0; c < kColumnNames.size(); ++c) cell(0, c, std::string(kColumnNames[c]));

@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Xlsx, TheWorkbookWrittenHoldsTextCellsReadBackAsTheyWere) {
   ExportQuestion q;
   q.number = 1;
-  q.texts = {"100%", "１", "007", " a ", "=1+1", "x,\"y\":z", "1"};
+  q.texts = {"100%", "１", "007", " a ", "=1+1", "x,\"y\":z _x0041_ _x005F_", "1"};
   const std::string document = writeDocument(Format::Xlsx, {q});
   ASSERT_EQ(document.substr(0, 2), "PK");
   const ReadResult read = readDocument(Format::Xlsx, document);

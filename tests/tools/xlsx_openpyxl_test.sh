@@ -77,4 +77,14 @@ cmp -s a.csv b.csv || fail "the workbook did not come back as the set was"
 if "$program" export quiz -o x.xlsx -e cp932 2>err.txt; then fail "--encoding with xlsx was taken"; fi
 grep -q "no encoding to choose" err.txt || fail "--encoding with xlsx: $(cat err.txt)"
 
+# A workbook's bytes never go to a terminal.
+if command -v script >/dev/null; then
+  script -qec "$program export quiz -f xlsx" /dev/null > tty.txt 2>&1 && fail "a workbook went to a terminal"
+  grep -q "not for a terminal" tty.txt || fail "a workbook for a terminal: $(cat tty.txt)"
+  grep -q "PK" tty.txt && fail "a workbook's bytes reached the terminal"
+fi
+# Standard output that is no terminal takes it.
+"$program" export quiz -f xlsx > piped.xlsx || fail "no workbook on standard output"
+"$program" import piped piped.xlsx || fail "the workbook of standard output does not import"
+
 [[ $failures -eq 0 ]]
