@@ -13,7 +13,8 @@
 // a shared string, an inline string (of one run or several; the phonetic
 // guides of Japanese text are no part of it), or a value as its text: a
 // number as the shortest text that gives it back to 15 digits (1 gives
-// "1", 0.1 "0.1"), a formula's last text, TRUE or FALSE. Excel's escapes
+// "1", 0.1 "0.1"; in a cell of the format 0.00, #,##0 or 0% its digits so:
+// "1.50", "1,000", "50%"), a formula's last text, TRUE or FALSE. Excel's escapes
 // _xHHHH_ stand for the character HHHH. A problem is told by the sheet's
 // row, as a line.
 //
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +61,8 @@ constexpr std::size_t kMostPartBytes = std::size_t{16} << 20;
 constexpr std::size_t kMostColumns = 64;
 // The last row of a sheet.
 constexpr std::size_t kLastSheetRow = 1048576;
+// The cell styles taken (Excel keeps at most 64,000).
+constexpr std::size_t kMostStyles = 65536;
 
 struct ZipCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -251,6 +255,7 @@ std::string stringItem(XmlNodes& xml, std::string_view item) {
 struct Relationships {
   std::map<std::string, std::string> byId;
   std::optional<std::string> sharedStrings;
+  std::optional<std::string> styles;
 };
 
 Relationships relationships(const std::string& xml) {
@@ -265,6 +270,7 @@ Relationships relationships(const std::string& xml) {
     out.byId[*id] = *target;
     if (type.size() >= 14 && type.compare(type.size() - 14, 14, "/sharedStrings") == 0)
       out.sharedStrings = *target;
+    if (type.size() >= 7 && type.compare(type.size() - 7, 7, "/styles") == 0) out.styles = *target;
   }
   return out;
 }
@@ -287,16 +293,123 @@ std::size_t columnOf(std::string_view reference) {
   return column;
 }
 
+// How a number cell shows its number: the formats a question's texts meet
+// (whole numbers, decimals, thousands apart by commas, percent); any other
+// (dates, currencies, fractions) as General, the shortest text that gives
+// the number back to 15 digits.
+struct NumberFormat {
+  bool general = true;
+  bool grouped = false;
+  int decimals = 0;
+  bool percent = false;
+};
+
+// "0", "0.00", "#,##0", "#,##0.0", "0%", "0.00%" (of a format's first
+// section); anything else General.
+NumberFormat numberFormatOf(std::string_view code) {
+  NumberFormat out;
+  code = code.substr(0, code.find(';'));
+  std::size_t i = 0;
+  if (code.compare(0, 5, "#,##0") == 0) {
+    out.grouped = true;
+    i = 5;
+  } else if (code.compare(0, 1, "0") == 0) {
+    i = 1;
+  } else {
+    return out;
+  }
+  if (i < code.size() && code[i] == '.') {
+    ++i;
+    while (i < code.size() && code[i] == '0' && out.decimals < 15) {
+      ++out.decimals;
+      ++i;
+    }
+  }
+  if (i < code.size() && code[i] == '%') {
+    out.percent = true;
+    ++i;
+  }
+  if (i != code.size()) return NumberFormat();
+  out.general = false;
+  return out;
+}
+
+// Excel's built-in number formats by their id, those numberFormatOf knows.
+std::optional<std::string_view> builtInFormat(std::size_t id) {
+  switch (id) {
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    default: return std::nullopt;
+  }
+}
+
+// The number format of each cell style (the s of a cell), from styles.xml.
+std::vector<NumberFormat> cellFormats(const std::string& xml) {
+  std::map<std::size_t, std::string> custom;
+  std::vector<NumberFormat> out;
+  XmlNodes nodes(xml);
+  bool inCellStyles = false;
+  const auto number = [](const std::optional<std::string>& text) {
+    std::size_t n = 0;
+    if (text) std::from_chars(text->data(), text->data() + text->size(), n);
+    return n;
+  };
+  while (nodes.next() && out.size() < kMostStyles) {
+    if (nodes.isStart("numFmt")) {
+      custom[number(nodes.attribute("numFmtId"))] = nodes.attribute("formatCode").value_or("");
+    } else if (nodes.isStart("cellXfs")) {
+      inCellStyles = !nodes.isEmptyElement();
+    } else if (nodes.isEnd("cellXfs")) {
+      inCellStyles = false;
+    } else if (inCellStyles && nodes.isStart("xf")) {
+      const std::size_t id = number(nodes.attribute("numFmtId"));
+      const auto it = custom.find(id);
+      if (it != custom.end()) out.push_back(numberFormatOf(it->second));
+      else if (const auto code = builtInFormat(id)) out.push_back(numberFormatOf(*code));
+      else out.emplace_back();
+    }
+  }
+  return out;
+}
+
 // A number cell's value as the text it shows.
-std::string numberText(const std::string& value) {
+std::string numberText(const std::string& value, const NumberFormat& format) {
   double number = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
   if (ec != std::errc() || end != value.data() + value.size()) return value;
-  char buffer[64];
+  char buffer[400];
+  if (format.general || !(std::abs(number) < 1e15)) {
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, number,
+                                       std::chars_format::general, 15);
+    if (written.ec != std::errc()) return value;
+    return std::string(buffer, written.ptr);
+  }
+  if (format.percent) number *= 100;
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, number,
-                                     std::chars_format::general, 15);
+                                     std::chars_format::fixed, format.decimals);
   if (written.ec != std::errc()) return value;
-  return std::string(buffer, written.ptr);
+  std::string text(buffer, written.ptr);
+  if (text == "-0" || text.find_first_not_of("-0.") == std::string::npos) {
+    if (text.front() == '-') text.erase(0, 1);  // no minus sign on a zero
+  }
+  if (format.grouped) {
+    // A comma before every third digit of the whole part, from its end.
+    const std::size_t first = text.front() == '-' ? 1 : 0;
+    const std::size_t point = std::min(text.find('.'), text.size());
+    std::string withCommas = text.substr(0, first);
+    for (std::size_t i = first; i < point; ++i) {
+      if (i > first && (point - i) % 3 == 0) withCommas += ',';
+      withCommas += text[i];
+    }
+    withCommas += text.substr(point);
+    text = std::move(withCommas);
+  }
+  if (format.percent) text += '%';
+  return text;
 }
 
 struct SheetRow {
@@ -307,7 +420,8 @@ struct SheetRow {
 // The rows of the sheet with a cell that is not empty, up to the 302nd
 // question's (pastTheMostQuestions: the header, if any, not counted).
 std::vector<SheetRow> sheetRows(const std::string& xml, const std::vector<std::string>& shared,
-                                const std::string& part, std::optional<Refusal>& refusal) {
+                                const std::vector<NumberFormat>& formats, const std::string& part,
+                                std::optional<Refusal>& refusal) {
   std::vector<SheetRow> rows;
   XmlNodes nodes(xml);
   std::size_t rowNumber = 0;
@@ -348,6 +462,8 @@ std::vector<SheetRow> sheetRows(const std::string& xml, const std::vector<std::s
     const auto reference = nodes.attribute("r");
     const std::size_t column = reference ? columnOf(*reference) : row.cells.size() + 1;
     const std::string type = nodes.attribute("t").value_or("n");
+    std::size_t style = 0;
+    if (const auto s = nodes.attribute("s")) std::from_chars(s->data(), s->data() + s->size(), style);
     std::string text;
     if (!nodes.isEmptyElement()) {
       std::string value;
@@ -379,7 +495,7 @@ std::vector<SheetRow> sheetRows(const std::string& xml, const std::vector<std::s
       } else if (type == "b") {
         text = value == "1" ? "TRUE" : value == "0" ? "FALSE" : value;
       } else if (type == "n") {
-        text = numberText(value);
+        text = numberText(value, style < formats.size() ? formats[style] : NumberFormat());
       } else if (type != "inlineStr") {
         text = unescaped(value);  // str (a formula's text), e (an error), d (a date)
       }
@@ -553,6 +669,7 @@ ReadResult readXlsx(std::string_view input) {
   // relationships name them (else where Excel puts them).
   std::string sheetPart = "xl/worksheets/sheet1.xml";
   std::string sharedPart = "xl/sharedStrings.xml";
+  std::string stylesPart = "xl/styles.xml";
   const std::optional<std::string> rels = archive.part("xl/_rels/workbook.xml.rels", refusal);
   const std::optional<std::string> book = archive.part("xl/workbook.xml", refusal);
   if (refusal) {
@@ -566,6 +683,7 @@ ReadResult readXlsx(std::string_view input) {
   if (rels) {
     const Relationships r = relationships(*rels);
     if (r.sharedStrings) sharedPart = partOfWorkbook(*r.sharedStrings);
+    if (r.styles) stylesPart = partOfWorkbook(*r.styles);
     XmlNodes nodes(*book);
     while (nodes.next()) {
       if (!nodes.isStart("sheet")) continue;
@@ -590,6 +708,14 @@ ReadResult readXlsx(std::string_view input) {
     refuse(*refusal);
     return out;
   }
+  std::vector<NumberFormat> formats;
+  if (const auto styles = archive.part(stylesPart, refusal)) {
+    formats = cellFormats(*styles);
+  }
+  if (refusal) {
+    refuse(*refusal);
+    return out;
+  }
   const std::optional<std::string> sheetXml = archive.part(sheetPart, refusal);
   if (refusal) {
     refuse(*refusal);
@@ -599,7 +725,7 @@ ReadResult readXlsx(std::string_view input) {
     refuse({fill(tr("the workbook lacks its first sheet ({1})"), {Display().utf8(sheetPart)})});
     return out;
   }
-  std::vector<SheetRow> sheet = sheetRows(*sheetXml, shared, sheetPart, refusal);
+  std::vector<SheetRow> sheet = sheetRows(*sheetXml, shared, formats, sheetPart, refusal);
   if (refusal) {
     refuse(*refusal);
     return out;

@@ -232,12 +232,16 @@ std::string stringsXml(const std::string& items) {
          "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items + "</sst>";
 }
 
-std::string book(const std::string& rows, const std::string& strings = stringsXml("")) {
-  return workbook({{"xl/workbook.xml", kWorkbookXml},
-                   {"xl/_rels/workbook.xml.rels", kRelsXml},
-                   {"xl/worksheets/sheet1.xml", sheetXml("<row r=\"1\"><c r=\"A1\"><v>9</v></c></row>")},
-                   {"xl/worksheets/data.xml", sheetXml(rows)},
-                   {"xl/strings.xml", strings}});
+std::string book(const std::string& rows, const std::string& strings = stringsXml(""),
+                 const std::string& styles = "") {
+  std::vector<std::pair<std::string, std::string>> parts = {
+      {"xl/workbook.xml", kWorkbookXml},
+      {"xl/_rels/workbook.xml.rels", kRelsXml},
+      {"xl/worksheets/sheet1.xml", sheetXml("<row r=\"1\"><c r=\"A1\"><v>9</v></c></row>")},
+      {"xl/worksheets/data.xml", sheetXml(rows)},
+      {"xl/strings.xml", strings}};
+  if (!styles.empty()) parts.emplace_back("xl/styles.xml", styles);
+  return workbook(parts);
 }
 
 std::string inlineCell(const std::string& ref, const std::string& text) {
@@ -276,6 +280,28 @@ TEST(Xlsx, TheFirstSheetIsReadWithEveryKindOfCell) {
   const ImportedTexts imported = importTexts(book(rows, strings), Format::Xlsx, Encoding::Utf8);
   ASSERT_TRUE(imported.problems.empty()) << imported.problems.front().message;
   EXPECT_EQ(imported.lines, (std::vector<std::size_t>{4, 6}));
+}
+
+TEST(Xlsx, ANumberIsTheTextItsCellShows) {
+  const std::string styles =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"0.0%\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00;[Red]\\-#,##0.00\"/></numFmts>"
+      "<cellXfs count=\"7\"><xf numFmtId=\"0\"/><xf numFmtId=\"2\"/><xf numFmtId=\"3\"/>"
+      "<xf numFmtId=\"9\"/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/><xf numFmtId=\"165\"/>"
+      "</cellXfs></styleSheet>";
+  const auto cell = [](const char* ref, int style, const char* value) {
+    return std::string("<c r=\"") + ref + "\" s=\"" + std::to_string(style) + "\"><v>" + value + "</v></c>";
+  };
+  const std::string rows = "<row r=\"1\">" + cell("A1", 1, "1.5") + cell("B1", 2, "1234567") +
+                           cell("C1", 3, "0.5") + cell("D1", 4, "0.125") + cell("E1", 5, "45292") +
+                           cell("F1", 1, "-0.001") + cell("G1", 6, "-1234.5") + "</row>";
+  const ReadResult read = readDocument(Format::Xlsx, book(rows, stringsXml(""), styles));
+  ASSERT_TRUE(read.problems.empty()) << read.problems.front().message;
+  // A date is shown as its serial number: its format is no text's.
+  EXPECT_EQ(textsOf(read), (std::vector<ExchangeTexts>{
+                               {"1.50", "1,234,567", "50%", "12.5%", "45292", "0.00", "-1,234.50"}}));
 }
 
 TEST(Xlsx, AProblemOfATextIsToldByItsRow) {

@@ -58,12 +58,17 @@ sheet.append([1, "数の問題", 1, 2.5, 3, 0.1, 100, 1])
 sheet.append([None] * 8)
 sheet.append(["", "", "", "", "", "", "", ""])
 sheet.append(["２", " 空白 ", "a,b", '"q"', "c:d", "ソ表能", "e", 2])
+sheet.append([3, "書式", 1.5, 0.25, 1234, 7, 8, 3])
+sheet["C6"].number_format = "0.00"
+sheet["D6"].number_format = "0%"
+sheet["E6"].number_format = "#,##0"
 book.create_sheet("other").append(["not", "read"])
 book.save("theirs.xlsx")
 EOF
 "$program" import theirs theirs.xlsx || fail "openpyxl's workbook was not imported"
 printf '%s\r\n' 'number,question,choice1,choice2,choice3,choice4,choice5,answer' \
-  '1,数の問題,1,2.5,3,0.1,100,1' '2," 空白 ","a,b","""q""",c:d,ソ表能,e,２' > want.csv
+  '1,数の問題,1,2.5,3,0.1,100,1' '2," 空白 ","a,b","""q""",c:d,ソ表能,e,２' \
+  '3,書式,1.50,25%,"1,234",7,8,3' > want.csv
 "$program" export theirs > got.csv || fail "the imported set does not export"
 cmp -s got.csv want.csv || { fail "openpyxl's workbook imported as:"; cat got.csv >&2; }
 
