@@ -156,6 +156,16 @@ done
 }
 needs_depended "$program" "$root/$libdir/quorle-tools" "$root/$libdir/libquorle-messages.so"
 
+# The libraries of the exchange formats are the tools' program's alone:
+# the editor starts without them.
+for so in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  case $so in
+    libxlsxwriter*|libzip*|libxml2*|libcsv*) fail "the editor links $so, a library of the tools" ;;
+  esac
+done
+readelf -d "$root/$libdir/quorle-tools" | grep -q 'NEEDED.*\[libxlsxwriter' ||
+  fail "the tools' program does not link libxlsxwriter"
+
 # The compressed and copied files are the sources' texts.
 gzip -dc "$root/$mandir/man1/quorle.1.gz" | cmp -s - "$source/docs/quorle.1" ||
   fail "quorle.1.gz is not docs/quorle.1"
