@@ -223,6 +223,24 @@ def import_seeds():
             write(d, "three-%d" % mode, bytes([mode]) + writer(DOC_QUESTIONS).encode())
         write(d, "big", bytes([0]) + writer(big).encode())
         write(d, "broken", bytes([0]) + broken[fmt].encode())
+    # What spreadsheets write: a Japanese header in another order, semicolons,
+    # empty rows and a separator at each row's end, UTF-16 with its mark,
+    # TSV fields quoted as Excel quotes them.
+    sheets = {
+        "import_csv": {
+            "japanese-header": "解答,問題,選択1,選択2,選択3,選択4,選択5\n1,q,a,b,c,d,e\n",
+            "semicolons": "number;question;choice1;choice2;choice3;choice4;choice5;answer;\r\n"
+                          "1;\"a;b\";c,d;e;f;g;h;1;\r\n;;;;;;;;\r\n",
+            "utf16": "\ufeffquestion\tchoice1\tchoice2\tchoice3\tchoice4\tchoice5\tanswer\r\nq\ta\tb\tc\td\te\t1\r\n",
+        },
+        "import_tsv": {
+            "excel-quoted": "q\t\"say \"\"hi\"\"\"\t\"\"\t\"z\"\t\"a\tb\"\t\"\t1\n",
+        },
+    }
+    for d, seeds in sheets.items():
+        for name, text in seeds.items():
+            data = text.encode("utf-16-le") if name == "utf16" else text.encode()
+            write(d, name, bytes([0]) + (b"\xff\xfe" + data[2:] if name == "utf16" else data))
     import zipfile
     d = "import_xlsx"
     shutil.rmtree(os.path.join(here, "corpus", d), ignore_errors=True)
