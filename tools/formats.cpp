@@ -58,7 +58,7 @@ std::string joined(bool titles, bool choice) {
 
 const std::vector<FormatRow>& formatTable() {
   // A new format is a row here, its enumerator in formats.h and its file
-  // (formats/format_parts.h declares its reader and writer).
+  // (tools/format_parts.h declares its reader and writer).
   static const std::vector<FormatRow> table = {
       {Format::Csv, "csv", "CSV", {"csv", ""}, Bytes::Text, readCsvRow, formats::writeCsv},
       {Format::Tsv, "tsv", "TSV", {"tsv", "tab"}, Bytes::Text, readTsvRow, formats::writeTsv},
