@@ -33,10 +33,10 @@ jobs=${QUORLE_JOBS:-$(nproc)}
 
 # Package names without a version in them, so that they hold on every
 # current Debian release. The program links ncursesw and libcsv, its tools
-# libxlsxwriter, libzip and libxml2 (xlsx), and builds with CLI11,
+# libxlsxwriter, libzip and expat (xlsx), and builds with CLI11,
 # nlohmann-json and gettext's msgfmt (its message catalogue).
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev
-          libcsv-dev gettext libxlsxwriter-dev libzip-dev libxml2-dev)
+          libcsv-dev gettext libxlsxwriter-dev libzip-dev libexpat1-dev)
 if [ "$mode" = test ]; then
   # The tests and benchmarks; the locales and terminal descriptions the tests
   # run under, tmux for the editor in a terminal, groff for the manual page;

@@ -1,5 +1,5 @@
 // xlsx, the workbook of spreadsheets: written through libxlsxwriter, read
-// through libzip and libxml2's streaming reader.
+// through libzip and expat.
 //
 // As written: one sheet, the header (kColumnNames) and a row per question,
 // every cell a text cell (the number format "@"), so that a spreadsheet
@@ -21,10 +21,14 @@
 // The workbook is a file of someone else's making: what is inflated of it
 // is bounded by what a set can take (kMostPartBytes), a sheet is read up to
 // the row of its 302nd question (as every reader stops), no XML is taken with
-// a document type (so no entity and nothing from the network is ever
-// loaded), and libxml2 says nothing on standard error.
+// a document type (so no entity is declared or expanded, and nothing outside
+// the workbook is ever loaded), and the parser says nothing on standard
+// error. The XML is expat's, not libxml2's: Debian's libxml2 links ICU,
+// whose 31 MB of data mapped at the start would take the tools' program
+// past the address space it runs in under a limit (tests/tools/
+// input_bounds_test.cpp), for every format.
 
-#include <libxml/xmlreader.h>
+#include <expat.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +41,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,9 +75,6 @@ struct ZipCloser {
 struct ZipFileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
-struct ReaderCloser {
-  void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
-};
 
 // A problem of the workbook as a whole, or of a row.
 struct Refusal {
@@ -80,8 +82,6 @@ struct Refusal {
   std::size_t row = 0;  // 0: of the workbook
 };
 
-// libxml2's messages go nowhere: a refusal says what matters.
-void quietErrors(void*, xmlErrorPtr) {}
 
 class Archive {
  public:
@@ -134,66 +134,113 @@ class Archive {
   std::unique_ptr<zip_t, ZipCloser> archive_;
 };
 
-// One part's XML, read node by node.
+// One part's XML, read node by node: expat's events, parsed a piece at a
+// time and handed out one by one, so that what is held at once is one
+// piece's events. An element always ends with an end node, empty or not.
 class XmlNodes {
  public:
-  explicit XmlNodes(const std::string& xml)
-      : reader_(xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                       XML_PARSE_NOCDATA)) {
-    if (reader_) xmlTextReaderSetStructuredErrorHandler(reader_.get(), quietErrors, nullptr);
+  explicit XmlNodes(const std::string& xml) : xml_(xml), parser_(XML_ParserCreate(nullptr)) {
+    if (!parser_) {
+      failed_ = true;
+      return;
+    }
+    XML_Parser p = parser_.get();
+    XML_SetUserData(p, this);
+    XML_SetElementHandler(p, onStart, onEnd);
+    XML_SetCharacterDataHandler(p, onText);
+    // No document type: no entity is declared, none expanded, and nothing
+    // outside the part (expat never loads an external entity itself).
+    XML_SetStartDoctypeDeclHandler(p, onDoctype);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
   }
   // The next node; false at the end, or when the XML is not well-formed or
   // has a document type (failed() tells which).
   bool next() {
-    if (!reader_ || failed_) return false;
-    const int r = xmlTextReaderRead(reader_.get());
-    if (r < 0) failed_ = true;
-    if (r != 1) return false;
-    if (type() == XML_READER_TYPE_DOCUMENT_TYPE || type() == XML_READER_TYPE_ENTITY_REFERENCE) {
-      failed_ = true;
-      return false;
+    if (started_ && !nodes_.empty()) nodes_.pop_front();
+    started_ = true;
+    while (nodes_.empty()) {
+      if (failed_ || done_) return false;
+      feed();
     }
     return true;
   }
-  bool failed() const { return failed_ || !reader_; }
-  int type() const { return xmlTextReaderNodeType(reader_.get()); }
+  bool failed() const { return failed_; }
   bool isStart(std::string_view name) const {
-    return type() == XML_READER_TYPE_ELEMENT && localName() == name;
+    return current().kind == Node::Kind::Start && current().name == name;
   }
   bool isEnd(std::string_view name) const {
-    return type() == XML_READER_TYPE_END_ELEMENT && localName() == name;
+    return current().kind == Node::Kind::End && current().name == name;
   }
-  bool isEmptyElement() const { return xmlTextReaderIsEmptyElement(reader_.get()) == 1; }
-  bool isText() const {
-    const int t = type();
-    return t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA ||
-           t == XML_READER_TYPE_WHITESPACE || t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE;
-  }
-  std::string_view localName() const {
-    const xmlChar* name = xmlTextReaderConstLocalName(reader_.get());
-    return name ? reinterpret_cast<const char*>(name) : "";
-  }
-  std::string_view value() const {
-    const xmlChar* v = xmlTextReaderConstValue(reader_.get());
-    return v ? reinterpret_cast<const char*>(v) : "";
-  }
-  // The attribute of that local name (whatever its namespace), or nothing.
-  std::optional<std::string> attribute(std::string_view name) {
-    std::optional<std::string> out;
-    if (xmlTextReaderMoveToFirstAttribute(reader_.get()) != 1) return out;
-    do {
-      if (localName() == name) {
-        out = std::string(value());
-        break;
-      }
-    } while (xmlTextReaderMoveToNextAttribute(reader_.get()) == 1);
-    xmlTextReaderMoveToElement(reader_.get());
-    return out;
+  bool isText() const { return current().kind == Node::Kind::Text; }
+  // A text node's characters.
+  std::string_view value() const { return current().text; }
+  // The start's attribute of that local name (whatever its prefix), or
+  // nothing.
+  std::optional<std::string> attribute(std::string_view name) const {
+    for (const auto& [key, value] : current().attributes)
+      if (key == name) return value;
+    return std::nullopt;
   }
 
  private:
-  std::unique_ptr<xmlTextReader, ReaderCloser> reader_;
+  struct Node {
+    enum class Kind { Start, End, Text } kind;
+    std::string name;  // local: without its prefix
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> attributes;
+  };
+  struct ParserFree {
+    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
+  };
+  static constexpr std::size_t kPiece = 65536;
+
+  const Node& current() const { return nodes_.front(); }
+
+  static std::string localName(const XML_Char* name) {
+    const std::string_view n(name);
+    const std::size_t colon = n.rfind(':');
+    return std::string(colon == std::string_view::npos ? n : n.substr(colon + 1));
+  }
+  static void onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto& self = *static_cast<XmlNodes*>(data);
+    Node node{Node::Kind::Start, localName(name), {}, {}};
+    for (const XML_Char** a = attributes; a && a[0]; a += 2)
+      node.attributes.emplace_back(localName(a[0]), a[1]);
+    self.nodes_.push_back(std::move(node));
+  }
+  static void onEnd(void* data, const XML_Char* name) {
+    auto& self = *static_cast<XmlNodes*>(data);
+    self.nodes_.push_back(Node{Node::Kind::End, localName(name), {}, {}});
+  }
+  static void onText(void* data, const XML_Char* text, int length) {
+    auto& self = *static_cast<XmlNodes*>(data);
+    if (!self.nodes_.empty() && self.nodes_.back().kind == Node::Kind::Text) {
+      self.nodes_.back().text.append(text, static_cast<std::size_t>(length));
+      return;
+    }
+    self.nodes_.push_back(Node{Node::Kind::Text, {}, std::string(text, static_cast<std::size_t>(length)), {}});
+  }
+  static void onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto& self = *static_cast<XmlNodes*>(data);
+    self.failed_ = true;
+    XML_StopParser(self.parser_.get(), XML_FALSE);
+  }
+  void feed() {
+    const std::size_t n = std::min(kPiece, xml_.size() - at_);
+    const bool last = at_ + n == xml_.size();
+    if (XML_Parse(parser_.get(), xml_.data() + at_, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
+        XML_STATUS_OK)
+      failed_ = true;
+    at_ += n;
+    done_ = last;
+  }
+
+  std::string_view xml_;
+  std::size_t at_ = 0;
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
+  std::deque<Node> nodes_;
+  bool started_ = false;
+  bool done_ = false;
   bool failed_ = false;
 };
 
@@ -237,14 +284,13 @@ std::string unescaped(std::string_view text) {
 // the item's start; it ends on the item's end.
 std::string stringItem(XmlNodes& xml, std::string_view item) {
   std::string out;
-  if (xml.isEmptyElement()) return out;
   int phonetic = 0;
   bool inText = false;
   while (xml.next()) {
     if (xml.isEnd(item)) break;
-    if (xml.isStart("rPh") && !xml.isEmptyElement()) ++phonetic;
+    if (xml.isStart("rPh")) ++phonetic;
     else if (xml.isEnd("rPh")) --phonetic;
-    else if (xml.isStart("t") && !xml.isEmptyElement()) inText = true;
+    else if (xml.isStart("t")) inText = true;
     else if (xml.isEnd("t")) inText = false;
     else if (inText && phonetic == 0 && xml.isText()) out += xml.value();
   }
@@ -362,7 +408,7 @@ std::vector<NumberFormat> cellFormats(const std::string& xml) {
     if (nodes.isStart("numFmt")) {
       custom[number(nodes.attribute("numFmtId"))] = nodes.attribute("formatCode").value_or("");
     } else if (nodes.isStart("cellXfs")) {
-      inCellStyles = !nodes.isEmptyElement();
+      inCellStyles = true;
     } else if (nodes.isEnd("cellXfs")) {
       inCellStyles = false;
     } else if (inCellStyles && nodes.isStart("xf")) {
@@ -451,7 +497,6 @@ std::vector<SheetRow> sheetRows(const std::string& xml, const std::vector<std::s
       }
       rowNumber = number;
       row.number = number;
-      if (nodes.isEmptyElement()) endRow();
       continue;
     }
     if (nodes.isEnd("row")) {
@@ -465,14 +510,14 @@ std::vector<SheetRow> sheetRows(const std::string& xml, const std::vector<std::s
     std::size_t style = 0;
     if (const auto s = nodes.attribute("s")) std::from_chars(s->data(), s->data() + s->size(), style);
     std::string text;
-    if (!nodes.isEmptyElement()) {
+    {
       std::string value;
       bool inValue = false;
       while (nodes.next()) {
         if (nodes.isEnd("c")) break;
         if (nodes.isStart("is")) {
           text = stringItem(nodes, "is");
-        } else if (nodes.isStart("v") && !nodes.isEmptyElement()) {
+        } else if (nodes.isStart("v")) {
           inValue = true;
         } else if (nodes.isEnd("v")) {
           inValue = false;

@@ -160,7 +160,7 @@ needs_depended "$program" "$root/$libdir/quorle-tools" "$root/$libdir/libquorle-
 # the editor starts without them.
 for so in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
   case $so in
-    libxlsxwriter*|libzip*|libxml2*|libcsv*) fail "the editor links $so, a library of the tools" ;;
+    libxlsxwriter*|libzip*|libexpat*|libxml2*|libcsv*) fail "the editor links $so, a library of the tools" ;;
   esac
 done
 readelf -d "$root/$libdir/quorle-tools" | grep -q 'NEEDED.*\[libxlsxwriter' ||

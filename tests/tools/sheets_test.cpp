@@ -317,11 +317,33 @@ TEST(Xlsx, AProblemOfATextIsToldByItsRow) {
 }
 
 TEST(Xlsx, ASheetIsReadUpToTheQuestionOneTooMany) {
+  // As every reader: up to the 301st question, which the import then tells
+  // is one too many, and not past it.
   std::string rows;
   for (std::size_t r = 1; r <= 1000; ++r) rows += questionRow(r);
   const ReadResult read = readDocument(Format::Xlsx, book(rows));
   EXPECT_TRUE(read.problems.empty());
-  EXPECT_EQ(read.records.size(), 302u);
+  EXPECT_TRUE(read.stopped);
+  EXPECT_EQ(read.records.size(), 301u);
+  const std::string header = "<row r=\"1\">" + inlineCell("A1", "question") + inlineCell("B1", "choice1") +
+                             inlineCell("C1", "choice2") + inlineCell("D1", "choice3") +
+                             inlineCell("E1", "choice4") + inlineCell("F1", "choice5") +
+                             inlineCell("G1", "answer") + "</row>";
+  std::string withHeader = header;
+  for (std::size_t r = 2; r <= 1000; ++r) withHeader += questionRow(r);
+  EXPECT_EQ(readDocument(Format::Xlsx, book(withHeader)).records.size(), 301u);
+}
+
+// Rows of empty fields (Excel's below the data) are no questions: they do
+// not count towards the most a set holds.
+TEST(Sheets, EmptyRowsDoNotCountAsQuestions) {
+  std::string csv = "question,choice1,choice2,choice3,choice4,choice5,answer\n";
+  for (int n = 0; n < 300; ++n) csv += "q,a,b,c,d,e,1\n";
+  for (int n = 0; n < 50; ++n) csv += ",,,,,,\n";
+  const ReadResult read = readDocument(Format::Csv, csv);
+  EXPECT_TRUE(read.problems.empty());
+  EXPECT_FALSE(read.stopped);
+  EXPECT_EQ(read.records.size(), 300u);
 }
 
 struct XlsxRefusal {
