@@ -1,6 +1,7 @@
 // The command-line tools over a full set: check, export (to memory, as the
-// tool makes the document before it writes it) and import of a CSV of 300
-// questions with --replace, beside the editor's own save of the same set.
+// tool makes the document before it writes it) and import of a CSV and of
+// an xlsx workbook of 300 questions with --replace (and the workbook's
+// reading alone), beside the editor's own save of the same set.
 //
 // An import reads the set (to know it may be replaced and that nothing
 // changed), reads and checks the CSV, replays the editor's first load over
@@ -94,8 +95,10 @@ void writeSet(const std::vector<quorle::tools::QuestionTexts>& set, const char* 
   }
 }
 
-std::string csvOf(const std::vector<quorle::tools::QuestionTexts>& set) {
+std::string documentOf(const std::vector<quorle::tools::QuestionTexts>& set,
+                       quorle::tools::Format format = quorle::tools::Format::Csv) {
   quorle::tools::ExportSettings settings;
+  settings.format = format;
   const quorle::tools::ExportResult r = quorle::tools::exportQuestions(set, settings);
   if (!r.problems.empty()) die("the set does not export: " + r.problems.front());
   return r.document;
@@ -107,9 +110,10 @@ struct Editor : quorle::bench::EditorSide {
   Editor() : EditorSide(kEditorBase) { load(); }
 };
 
-void importOnce(const std::string& csv) {
+void importOnce(const std::string& document,
+                quorle::tools::Format format = quorle::tools::Format::Csv) {
   const quorle::tools::ImportOutcome r =
-      quorle::tools::importSet(setName(), csv, quorle::tools::Format::Csv,
+      quorle::tools::importSet(setName(), document, format,
                                quorle::tools::Encoding::Utf8, quorle::tools::ImportMode::Replace,
                                false);
   if (!r.written) die("the import was refused");
@@ -139,12 +143,24 @@ void exportCsv(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-void importCsv(benchmark::State& state) {
+// The import of the set exported in the format.
+void importFormat(benchmark::State& state, quorle::tools::Format format) {
   const auto set = fullSet();
   writeSet(set);
-  const std::string csv = csvOf(set);
-  for (auto _ : state) importOnce(csv);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * csv.size()));
+  const std::string document = documentOf(set, format);
+  for (auto _ : state) importOnce(document, format);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+
+// The reading of a workbook alone (unzip, XML, the rows), without the
+// checks and the save around it.
+void readXlsx(benchmark::State& state) {
+  const std::string document = documentOf(fullSet(), quorle::tools::Format::Xlsx);
+  for (auto _ : state) {
+    const auto read = quorle::tools::readDocument(quorle::tools::Format::Xlsx, document);
+    if (read.records.size() != kQuestions) die("the workbook does not read back");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
 
 double gRatio = 0;
@@ -154,7 +170,7 @@ void importBesideSave(benchmark::State& state) {
   const auto set = fullSet();
   writeSet(set);
   writeSet(set, kEditorBase);
-  const std::string csv = csvOf(set);
+  const std::string csv = documentOf(set);
   Editor editor;
   if (editor.set.NO.view() != " 300") die("the editor did not load the whole set");
   const quorle::bench::TurnTimes times =
@@ -177,7 +193,13 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("check/300", check)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("export/csv/300", exportCsv)->UseRealTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("import/csv/300", importCsv)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("import/csv/300", importFormat, quorle::tools::Format::Csv)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("import/xlsx/300", importFormat, quorle::tools::Format::Xlsx)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("read/xlsx/300", readXlsx)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("import-beside-save/csv/300", importBesideSave)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);

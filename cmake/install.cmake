@@ -99,7 +99,7 @@ set(QUORLE_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
 set(QUORLE_GZIP \"${QUORLE_GZIP}\")" ALL_COMPONENTS)
 install(CODE "set(QUORLE_DOC_PACKAGE quorle)")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_docs.cmake)
-install(FILES ${PROJECT_SOURCE_DIR}/completions/quorle
+install(FILES ${QUORLE_COMPLETION}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 foreach(catalogue ${QUORLE_CATALOGUES})
   get_filename_component(lang_dir ${catalogue} DIRECTORY)

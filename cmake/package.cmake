@@ -39,7 +39,7 @@ each a question text, five choices and an answer, kept in eight Shift-JIS
 (CP932) text files.
 
 Its command-line tools check a set, list its questions, and export it to or
-import it from CSV, TSV, JSON, Aiken and GIFT.")
+import it from CSV, TSV, JSON, Aiken, GIFT and xlsx workbooks.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 

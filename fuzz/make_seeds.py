@@ -169,6 +169,43 @@ def doc_gift(qs):
     return out
 
 
+def doc_xlsx(qs, compression):
+    """A workbook as Excel lays it out: the header in shared strings, the
+    questions as inline strings, the number a number cell. Stored (not
+    deflated), the fuzzer sees the XML itself."""
+    import io
+    import zipfile
+    from xml.sax.saxutils import escape
+    ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    strings = "".join("<si><t>%s</t></si>" % h for h in HEADER)
+    rows = '<row r="1">' + "".join('<c r="%s1" t="s"><v>%d</v></c>' % ("ABCDEFGH"[i], i) for i in range(8)) + "</row>"
+    for n, q in enumerate(qs):
+        r = n + 2
+        rows += '<row r="%d"><c r="A%d"><v>%d</v></c>' % (r, r, n + 1)
+        rows += "".join('<c r="%s%d" t="inlineStr"><is><t xml:space="preserve">%s</t></is></c>'
+                        % ("BCDEFGH"[i], r, escape(t)) for i, t in enumerate(q))
+        rows += "</row>"
+    parts = {
+        "xl/workbook.xml": '<workbook %s xmlns:r="%s"><sheets><sheet name="q" sheetId="1" r:id="rId1"/>'
+                           "</sheets></workbook>" % (ns, rel),
+        "xl/_rels/workbook.xml.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+            '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+            "</Relationships>" % (rel, rel),
+        "xl/sharedStrings.xml": "<sst %s>%s</sst>" % (ns, strings),
+        "xl/worksheets/sheet1.xml": "<worksheet %s><sheetData>%s</sheetData></worksheet>" % (ns, rows),
+    }
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression) as z:
+        for name, text in parts.items():
+            info = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))
+            info.compress_type = compression
+            z.writestr(info, text.encode())
+    return out.getvalue()
+
+
 def import_seeds():
     big = [["なぞなぞ" * 20, "こたえ", "い", "う", "え", "お", "2"]] * 300
     broken = {
@@ -186,6 +223,33 @@ def import_seeds():
             write(d, "three-%d" % mode, bytes([mode]) + writer(DOC_QUESTIONS).encode())
         write(d, "big", bytes([0]) + writer(big).encode())
         write(d, "broken", bytes([0]) + broken[fmt].encode())
+    # What spreadsheets write: a Japanese header in another order, semicolons,
+    # empty rows and a separator at each row's end, UTF-16 with its mark,
+    # TSV fields quoted as Excel quotes them.
+    sheets = {
+        "import_csv": {
+            "japanese-header": "解答,問題,選択1,選択2,選択3,選択4,選択5\n1,q,a,b,c,d,e\n",
+            "semicolons": "number;question;choice1;choice2;choice3;choice4;choice5;answer;\r\n"
+                          "1;\"a;b\";c,d;e;f;g;h;1;\r\n;;;;;;;;\r\n",
+            "utf16": "\ufeffquestion\tchoice1\tchoice2\tchoice3\tchoice4\tchoice5\tanswer\r\nq\ta\tb\tc\td\te\t1\r\n",
+        },
+        "import_tsv": {
+            "excel-quoted": "q\t\"say \"\"hi\"\"\"\t\"\"\t\"z\"\t\"a\tb\"\t\"\t1\n",
+        },
+    }
+    for d, seeds in sheets.items():
+        for name, text in seeds.items():
+            data = text.encode("utf-16-le") if name == "utf16" else text.encode()
+            write(d, name, bytes([0]) + (b"\xff\xfe" + data[2:] if name == "utf16" else data))
+    import zipfile
+    d = "import_xlsx"
+    shutil.rmtree(os.path.join(here, "corpus", d), ignore_errors=True)
+    for mode in range(3):
+        write(d, "three-%d" % mode, bytes([mode]) + doc_xlsx(DOC_QUESTIONS, zipfile.ZIP_STORED))
+    write(d, "three-deflated", bytes([0]) + doc_xlsx(DOC_QUESTIONS, zipfile.ZIP_DEFLATED))
+    write(d, "big", bytes([0]) + doc_xlsx(big, zipfile.ZIP_DEFLATED))
+    write(d, "broken", bytes([0]) + doc_xlsx([["q", "a", "b"], ["é", "a", "b", "c", "d", "e", "1"]],
+                                             zipfile.ZIP_STORED))
 
 
 import_seeds()

@@ -5,7 +5,7 @@ list(SORT sources)
 execute_process(
   COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --keyword=tr
           --add-comments=TRANSLATORS:
-          --package-name=quorle --no-location --sort-output -o ${OUTPUT} ${sources}
+          --package-name=quorle --no-location --no-wrap --sort-output --omit-header -o ${OUTPUT} ${sources}
   WORKING_DIRECTORY ${SOURCE_DIR}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

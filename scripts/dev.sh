@@ -32,20 +32,22 @@ build=${QUORLE_BUILD_DIR:-"$here/build"}
 jobs=${QUORLE_JOBS:-$(nproc)}
 
 # Package names without a version in them, so that they hold on every
-# current Debian release. The program links ncursesw and libcsv and builds
-# with CLI11, nlohmann-json and gettext's msgfmt (its message catalogue).
+# current Debian release. The program links ncursesw and libcsv, its tools
+# libxlsxwriter, libzip and expat (xlsx), and builds with CLI11,
+# nlohmann-json and gettext's msgfmt (its message catalogue).
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev
-          libcsv-dev gettext)
+          libcsv-dev gettext libxlsxwriter-dev libzip-dev libexpat1-dev)
 if [ "$mode" = test ]; then
   # The tests and benchmarks; the locales and terminal descriptions the tests
   # run under, tmux for the editor in a terminal, groff for the manual page;
   # dpkg-dev and file for the package cpack makes; clang and its run-time
-  # libraries for the fuzz targets; Qt 6 Widgets and a Japanese fixed-pitch
-  # font for the desktop window (quorle-window), and an X server with
-  # xdotool and xclip for its test on a real display.
+  # libraries for the fuzz targets; openpyxl, a reader and writer of xlsx
+  # of its own; Qt 6 Widgets and a Japanese fixed-pitch font for the desktop
+  # window (quorle-window), and an X server with xdotool and xclip for its
+  # test on a real display.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev locales ncurses-term tmux groff-base
-             dpkg-dev file clang libclang-rt-dev qt6-base-dev fonts-ipafont-gothic xvfb xdotool
-             xclip)
+             dpkg-dev file clang libclang-rt-dev python3-openpyxl qt6-base-dev
+             fonts-ipafont-gothic xvfb xdotool xclip)
 fi
 
 missing=()

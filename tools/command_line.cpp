@@ -4,6 +4,8 @@
 // not allowed) are told here, in the user's language.
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -29,7 +31,7 @@ class UsageError {
 };
 
 std::string helpText() {
-  return std::string(tr("usage: quorle\n"
+  return fill(tr("usage: quorle\n"
                         "       quorle TOOL [ARGUMENTS]\n"
                         "\n"
                         "Edits the question sets of a riddle quiz in this terminal. Without\n"
@@ -40,13 +42,14 @@ std::string helpText() {
                         "The tools work on a set without a terminal:\n"
                         "  check NAME...        report every problem of the sets\n"
                         "  list NAME [N...]     show the questions\n"
-                        "  export NAME          write the set as CSV, TSV, JSON, Aiken or GIFT\n"
+                        "  export NAME          write the set as {1}\n"
                         "  import NAME FILE     read such a file into the set\n"
                         "\n"
                         "  --help     show this text (\"quorle TOOL --help\" explains a tool)\n"
                         "  --version  show the version\n"
                         "\n"
-                        "See quorle(1).\n"));
+                        "See quorle(1).\n"),
+              {formatTitleChoice()});
 }
 
 std::string usageLine() {
@@ -89,8 +92,7 @@ SetName setName(const std::string& argument) {
 
 Format formatArgument(const std::string& value) {
   if (auto format = formatNamed(value)) return *format;
-  throw UsageError(fill(tr("no format {1} (csv, tsv, json, aiken, gift)"),
-                        {Display::localeText(value)}));
+  throw UsageError(fill(tr("no format {1} ({2})"), {Display::localeText(value), formatNameList()}));
 }
 
 Encoding encodingArgument(const std::string& value) {
@@ -170,13 +172,14 @@ int exportTool(int argc, char** argv) {
   bool bom = false, keepMarks = false;
   app->add_option("NAME", name, tr("the base name of the set"))->type_name("");
   app->add_option("-f,--format", format,
-                  tr("csv, tsv, json, aiken or gift (default: by the output's extension, else "
-                     "csv)"))
+                  fill(tr("{1} (default: by the output's extension, else csv)"),
+                       {formatNameChoice()}))
       ->type_name("FORMAT");
   app->add_option("-o,--output", output, tr("the file to write (default: the standard output)"))
       ->type_name("FILE");
-  app->add_option("-e,--encoding", encoding, tr("utf-8 (the default) or cp932"))
-      ->type_name("ENCODING");
+  CLI::Option* encodingOption =
+      app->add_option("-e,--encoding", encoding, tr("utf-8 (the default) or cp932"))
+          ->type_name("ENCODING");
   app->add_flag("--bom", bom, tr("begin with a UTF-8 byte-order mark"));
   app->add_flag("--keep-marks", keepMarks, tr("keep the choices' marks"));
   return parseAndRun(*app, argc, argv, [&] {
@@ -189,10 +192,17 @@ int exportTool(int argc, char** argv) {
     settings.encoding = encodingArgument(encoding);
     settings.byteOrderMark = bom;
     settings.keepMarks = keepMarks;
+    const FormatRow& row = formatRow(settings.format);
+    if (row.bytes == FormatRow::Bytes::Binary && (encodingOption->count() > 0 || bom))
+      throw UsageError(fill(tr("{1} has no encoding to choose (--encoding, --bom)"), {row.title}));
     if (bom && settings.encoding != Encoding::Utf8)
       throw UsageError(tr("--bom is for UTF-8 only"));
-    if (settings.format == Format::Json && settings.encoding != Encoding::Utf8)
-      throw UsageError(tr("JSON is always UTF-8"));
+    if (row.bytes == FormatRow::Bytes::Utf8 && settings.encoding != Encoding::Utf8)
+      throw UsageError(fill(tr("{1} is always UTF-8"), {row.title}));
+    // A workbook's bytes would reach the terminal as control sequences.
+    if (row.bytes == FormatRow::Bytes::Binary && !toFile && ::isatty(STDOUT_FILENO))
+      throw UsageError(fill(tr("{1} is not for a terminal: name the file with --output"),
+                            {row.title}));
     const SetName set = setName(name);
     return runExport(set, settings, toFile ? std::optional<std::string>(output) : std::nullopt);
   });
@@ -203,15 +213,19 @@ int importTool(int argc, char** argv) {
                                      "checked first; on any problem nothing is written. A set "
                                      "that holds questions is changed only with --replace or "
                                      "--append."));
-  std::string name, file, format, encoding = "utf-8";
+  std::string name, file, format, encoding = "utf-8", separator;
   bool replace = false, append = false, dryRun = false;
   app->add_option("NAME", name, tr("the base name of the set"))->type_name("");
   app->add_option("FILE", file, tr("the file to read, - for the standard input"))->type_name("");
   app->add_option("-f,--format", format,
-                  tr("csv, tsv, json, aiken or gift (default: by the file's extension, else csv)"))
+                  fill(tr("{1} (default: by the file's extension, else csv)"), {formatNameChoice()}))
       ->type_name("FORMAT");
-  app->add_option("-e,--encoding", encoding, tr("utf-8 (the default) or cp932"))
-      ->type_name("ENCODING");
+  CLI::Option* encodingOption =
+      app->add_option("-e,--encoding", encoding, tr("utf-8 (the default) or cp932"))
+          ->type_name("ENCODING");
+  app->add_option("--separator", separator,
+                  tr("the separator of a CSV file: , or ; (default: the one its first row uses)"))
+      ->type_name("CHAR");
   app->add_flag("--replace", replace, tr("replace the questions the set holds"));
   app->add_flag("--append", append, tr("add the questions after the set's last"));
   app->add_flag("-n,--dry-run", dryRun, tr("check only; write nothing"));
@@ -222,10 +236,20 @@ int importTool(int argc, char** argv) {
     const Format chosen = !format.empty() ? formatArgument(format)
                                           : formatOfFileName(file).value_or(Format::Csv);
     const Encoding read = encodingArgument(encoding);
+    const FormatRow& row = formatRow(chosen);
+    if (row.bytes == FormatRow::Bytes::Binary && encodingOption->count() > 0)
+      throw UsageError(fill(tr("{1} has no encoding to choose (--encoding, --bom)"), {row.title}));
+    ReadSettings settings;
+    if (!separator.empty()) {
+      if (chosen != Format::Csv) throw UsageError(tr("--separator is for CSV only"));
+      if (separator != "," && separator != ";")
+        throw UsageError(fill(tr("no separator {1} (, or ;)"), {Display::localeText(separator)}));
+      settings.separator = separator[0];
+    }
     const ImportMode mode = replace ? ImportMode::Replace
                             : append ? ImportMode::Append
                                      : ImportMode::New;
-    return runImport(setName(name), file, chosen, read, mode, dryRun);
+    return runImport(setName(name), file, chosen, read, mode, dryRun, settings);
   });
 }
 

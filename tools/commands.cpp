@@ -186,7 +186,7 @@ int runExport(const SetName& name, const ExportSettings& settings,
 }
 
 int runImport(const SetName& name, const std::string& inputName, Format format, Encoding encoding,
-              ImportMode mode, bool dryRun) {
+              ImportMode mode, bool dryRun, const ReadSettings& settings) {
   const std::string shownInput =
       inputName == "-" ? std::string(tr("(standard input)")) : Display::localeText(inputName);
   std::string why;
@@ -197,14 +197,15 @@ int runImport(const SetName& name, const std::string& inputName, Format format, 
   }
   // An input longer than any set's document is told by what it holds where
   // it stops being a set (its 301st question), else by its length.
-  if (!input->whole && !importTexts(input->bytes, format, encoding).stopped) {
+  if (!input->whole && !importTexts(input->bytes, format, encoding, settings).stopped) {
     complain(fill(tr("cannot read {1}: {2}"),
                   {shownInput, fill(tr("it is longer than {1} bytes, more than the document of "
                                        "any set; nothing was written"),
                                     {grouped(kLongestInput)})}));
     return kExitProblems;
   }
-  const ImportOutcome outcome = importSet(name, input->bytes, format, encoding, mode, dryRun);
+  const ImportOutcome outcome =
+      importSet(name, input->bytes, format, encoding, mode, dryRun, realFileSystem(), settings);
   std::string out;
   for (const Located& p : outcome.problems) {
     out += shownInput + ":" + std::to_string(p.line) + ":";

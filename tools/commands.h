@@ -22,6 +22,6 @@ int runExport(const SetName& name, const ExportSettings& settings,
 
 // inputName "-" reads the standard input.
 int runImport(const SetName& name, const std::string& inputName, Format format, Encoding encoding,
-              ImportMode mode, bool dryRun);
+              ImportMode mode, bool dryRun, const ReadSettings& settings = {});
 
 }  // namespace quorle::tools

@@ -5,18 +5,26 @@
 // double quote, CR or LF, or begins or ends with a blank, and a double
 // quote in it is doubled. As read: the same, strictly (a stray quote is an
 // error), with any of CR, LF or CR LF ending a row, blank rows passed over,
-// and blanks kept as part of a field whether it is quoted or not.
+// and blanks kept as part of a field whether it is quoted or not. The
+// separator is the comma, or the semicolon or tab a spreadsheet writes
+// instead: the first of the three that makes the first row a header or a
+// question (seven to nine fields), unless the user names it.
 //
-// TSV as written: the same rows with the fields between tabs, no quoting,
-// rows ending in LF (a text never holds a tab or a line break). As read:
-// each line a row, split at every tab; CR LF or LF end a line; blank lines
-// are passed over. TSV has no quoting for a parser to get right, so it is
-// split here rather than through libcsv, which would take a field that
-// begins with a double quote as quoted.
+// TSV as written: the same rows with the fields between tabs, rows ending
+// in LF (a text never holds a tab or a line break), no quoting but where a
+// reader would take the text for a field quoted as a spreadsheet quotes it.
+// As read: each line a row, split at every tab; CR LF or LF end a line;
+// blank lines are passed over. A spreadsheet puts a field that holds a
+// double quote or a tab between double quotes, the quotes in it doubled:
+// such a field ("a ""b"" c") is unquoted; any other field is taken as it
+// stands, a double quote at its start or not ("z" stays "z", as quorle has
+// always written and read it). So it is split here rather than through
+// libcsv, which would take every field that begins with a quote as quoted.
 
 #include <csv.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/format_parts.h"
 #include "tools/i18n.h"
@@ -39,6 +47,89 @@ void appendField(std::string& out, std::string_view text) {
   const std::size_t at = out.size();
   out.resize(at + size);
   csv_write(out.data() + at, size, text.data(), text.size());
+}
+
+// Where the quoted part that starts after an opening quote at from - 1
+// closes: the first double quote that is not one of a doubled pair, or
+// npos.
+std::size_t closingQuote(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] != '"') continue;
+    if (i + 1 < text.size() && text[i + 1] == '"') {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string undoubled(std::string_view quoted) {
+  std::string out;
+  out.reserve(quoted.size());
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    out += quoted[i];
+    if (quoted[i] == '"' && i + 1 < quoted.size() && quoted[i + 1] == '"') ++i;
+  }
+  return out;
+}
+
+// A TSV text that the reader, reading it as written, would take for a
+// spreadsheet's quoted field: it begins with a quote, and either its
+// closing quote is its end and what it quotes holds a quote, or the quoted
+// part runs on past it into the fields after it.
+bool needsTsvQuotes(std::string_view text) {
+  if (text.empty() || text.front() != '"') return false;
+  const std::size_t close = closingQuote(text, 1);
+  if (close == std::string_view::npos) return true;
+  if (close + 1 != text.size()) return false;
+  return undoubled(text.substr(1, close - 1)).find('"') != std::string::npos;
+}
+
+void appendTsvField(std::string& out, std::string_view text) {
+  if (!needsTsvQuotes(text)) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  out += '"';
+}
+
+// The separator of a CSV input: the first of comma, semicolon and tab that
+// splits the first row (outside quotes) into a header or a question.
+char csvSeparator(std::string_view input) {
+  for (const char separator : {',', ';', '\t'}) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      const char c = input[i];
+      if (quoted) {
+        if (c == '"' && i + 1 < input.size() && input[i + 1] == '"') {
+          fields.back() += c;
+          ++i;
+        } else if (c == '"') {
+          quoted = false;
+        } else {
+          fields.back() += c;
+        }
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == separator) {
+        fields.emplace_back();
+      } else if (c == '\r' || c == '\n') {
+        if (fields.size() > 1 || !fields.back().empty()) break;
+      } else {
+        fields.back() += c;
+      }
+    }
+    if (isHeaderRow(fields) || (fields.size() >= kExchangeTexts && fields.size() <= kExchangeTexts + 2))
+      return separator;
+  }
+  return ',';
 }
 
 // The header and a row for each question, the fields apart by the
@@ -100,7 +191,8 @@ void onField(void* data, std::size_t length, void* state) {
 
 void onRow(int, void* state) {
   auto& s = *static_cast<CsvParse*>(state);
-  if (!s.row.fields.empty()) {
+  // A row of empty fields is no question, and is not counted as one.
+  if (!s.row.fields.empty() && !emptyRow(s.row)) {
     s.rows.push_back(std::move(s.row));
     s.full = pastTheMostQuestions(s.rows);
   }
@@ -115,17 +207,18 @@ std::string writeCsv(const std::vector<ExportQuestion>& questions) {
 }
 
 std::string writeTsv(const std::vector<ExportQuestion>& questions) {
-  return writeTable(questions, '\t', "\n",
-                    [](std::string& out, std::string_view text) { out += text; });
+  return writeTable(questions, '\t', "\n", appendTsvField);
 }
 
-ReadResult readCsv(std::string_view input) {
+ReadResult readCsv(std::string_view input, char separator) {
   ReadResult out;
   csv_parser parser;
   if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
     out.problems.push_back({0, false, tr("out of memory")});
     return out;
   }
+  if (separator == 0) separator = csvSeparator(input);
+  csv_set_delim(&parser, static_cast<unsigned char>(separator));
   csv_set_space_func(&parser, noBlanks);
   CsvParse s;
   s.input = input;
@@ -135,7 +228,8 @@ ReadResult readCsv(std::string_view input) {
     // Up to and with the next byte that can end a field, so that a field
     // ends at the last byte fed.
     std::size_t next = at;
-    while (next < input.size() && input[next] != ',' && input[next] != '\r' && input[next] != '\n')
+    while (next < input.size() && input[next] != separator && input[next] != '\r' &&
+           input[next] != '\n')
       ++next;
     next = next == input.size() ? next : next + 1;
     s.fedTo = next;
@@ -175,8 +269,22 @@ ReadResult readTsv(std::string_view input) {
     if (line.begin == line.end) continue;
     TableRow row;
     row.begin = line.begin;
+    const std::string_view text = input.substr(0, line.end);
     std::size_t start = line.begin;
     for (;;) {
+      if (start < line.end && text[start] == '"') {
+        const std::size_t close = closingQuote(text, start + 1);
+        if (close != std::string_view::npos && (close + 1 == line.end || text[close + 1] == '\t')) {
+          std::string unquoted = undoubled(text.substr(start + 1, close - start - 1));
+          if (unquoted.find_first_of("\"\t") != std::string::npos) {
+            row.fields.push_back(std::move(unquoted));
+            row.spans.push_back(TextSpan{start, close + 1, Escapes::CsvQuoted});
+            if (close + 1 == line.end) break;
+            start = close + 2;
+            continue;
+          }
+        }
+      }
       std::size_t tab = input.find('\t', start);
       if (tab == std::string_view::npos || tab > line.end) tab = line.end;
       row.fields.emplace_back(input.substr(start, tab - start));
@@ -184,6 +292,7 @@ ReadResult readTsv(std::string_view input) {
       if (tab == line.end) break;
       start = tab + 1;
     }
+    if (emptyRow(row)) continue;
     rows.push_back(std::move(row));
     if (pastTheMostQuestions(rows)) break;
   }

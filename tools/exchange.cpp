@@ -14,6 +14,13 @@ namespace quorle::tools {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Little = "\xFF\xFE";
+constexpr std::string_view kUtf16Big = "\xFE\xFF";
+
+bool beginsUtf16(std::string_view input) {
+  const std::string_view start = input.substr(0, 2);
+  return start == kUtf16Little || start == kUtf16Big;
+}
 
 std::string questionAndText(std::size_t number, std::size_t text) {
   return fill(tr("question {1}, {2}"), {std::to_string(number), textName(text)});
@@ -147,8 +154,16 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
   }
   if (!result.problems.empty()) return result;
 
-  std::string document = writeDocument(settings.format, exported);
-  if (settings.encoding == Encoding::Cp932) {
+  std::string document;
+  try {
+    document = writeDocument(settings.format, exported);
+  } catch (const WriteFailure& failure) {
+    result.problems.push_back(failure.reason);
+    return result;
+  }
+  if (formatRow(settings.format).bytes == FormatRow::Bytes::Binary) {
+    // A workbook keeps its texts in the encoding of its own.
+  } else if (settings.encoding == Encoding::Cp932) {
     std::optional<std::string> converted = utf8WithStandInsToCp932(document);
     if (!converted) {
       result.problems.push_back(tr("the document has a character that CP932 lacks"));
@@ -168,11 +183,26 @@ void sortByPlace(std::vector<Located>& problems) {
   });
 }
 
-ImportedTexts importTexts(std::string_view input, Format format, Encoding encoding) {
+ImportedTexts importTexts(std::string_view input, Format format, Encoding encoding,
+                          const ReadSettings& settings) {
   ImportedTexts out;
   std::string utf8;
   bool exact = false;  // stand-ins to be made their own codes again
-  if (encoding == Encoding::Utf8) {
+  const bool binary = formatRow(format).bytes == FormatRow::Bytes::Binary;
+  if (binary) {
+    // The reader takes the bytes as they are.
+  } else if (beginsUtf16(input)) {
+    // The byte-order mark tells the byte order, and is no part of the text.
+    Iconv fromUtf16("UTF-8", "UTF-16");
+    const Iconv::Result r = fromUtf16.convert(input, utf8);
+    if (r.stop != Iconv::Stop::End) {
+      const LineColumn at = LineMap(utf8).at(utf8.size());
+      out.problems.push_back(
+          {at.line, at.column,
+           tr("no UTF-16 here, though the input begins with a UTF-16 byte-order mark")});
+      return out;
+    }
+  } else if (encoding == Encoding::Utf8) {
     if (input.substr(0, kByteOrderMark.size()) == kByteOrderMark)
       input.remove_prefix(kByteOrderMark.size());
     if (const auto bad = firstInvalidUtf8(input)) {
@@ -197,12 +227,17 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
     exact = decoded.standIns;
   }
 
-  ReadResult read = readDocument(format, utf8);
+  ReadResult read = binary ? readDocument(format, input, settings)
+                           : readDocument(format, utf8, settings);
   out.stopped = read.stopped;
-  const LineMap map(utf8);
+  // A binary input's problems lie in its rows as text, by line alone (the
+  // column of the text would be no column the user sees).
+  const std::string_view placed = binary ? std::string_view(read.rowsText) : std::string_view(utf8);
+  const LineMap map(placed);
+  const auto column = [binary](const LineColumn& at) { return binary ? 0 : at.column; };
   for (InputProblem& p : read.problems) {
     const LineColumn at = map.at(p.offset);
-    out.problems.push_back({at.line, p.column ? at.column : 0, std::move(p.message)});
+    out.problems.push_back({at.line, p.column ? column(at) : 0, std::move(p.message)});
   }
 
   Cp932Maker maker;
@@ -229,7 +264,7 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
         made = exact ? makeCp932Exactly(maker, record.texts[t]) : maker.make(record.texts[t]);
       }
       for (const Cp932Text::Problem& p : made.problems) {
-        const LineColumn at = map.at(inputOffset(utf8, record.spans[t], p.offset));
+        const LineColumn at = map.at(inputOffset(placed, record.spans[t], p.offset));
         std::string message;
         switch (p.kind) {
           case Cp932Text::Kind::Unmappable: {
@@ -248,10 +283,10 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
             message = fill(tr("{1}: a line break (a text is one line)"), {textName(t)});
             break;
         }
-        out.problems.push_back({at.line, at.column, std::move(message)});
+        out.problems.push_back({at.line, column(at), std::move(message)});
         if (out.problems.size() >= kMostProblems) {
           out.problems.push_back(
-              {at.line, at.column,
+              {at.line, column(at),
                fill(tr("more than {1} problems: the input is not read past here"),
                     {std::to_string(kMostProblems)})});
           tooMany = true;

@@ -71,7 +71,10 @@ struct ImportedTexts {
 // editor's string space of 65,530 bytes, every character written as a
 // \u escape of JSON); an input longer than this is no set's document.
 inline constexpr std::size_t kLongestInput = std::size_t{1} << 20;
-ImportedTexts importTexts(std::string_view input, Format format, Encoding encoding);
+// A text input that begins with a UTF-16 byte-order mark (a spreadsheet's
+// "Unicode text") is read as UTF-16 whatever the encoding.
+ImportedTexts importTexts(std::string_view input, Format format, Encoding encoding,
+                          const ReadSettings& settings = {});
 
 // The choice with its mark, as the editor's save gives it, unless it begins
 // with its own mark already.

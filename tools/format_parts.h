@@ -11,36 +11,49 @@
 
 namespace quorle::tools::formats {
 
-ReadResult readCsv(std::string_view input);
+// separator 0: the one the first row uses.
+ReadResult readCsv(std::string_view input, char separator = 0);
 ReadResult readTsv(std::string_view input);
 ReadResult readJson(std::string_view input);
 ReadResult readAiken(std::string_view input);
 ReadResult readGift(std::string_view input);
+ReadResult readXlsx(std::string_view input);
 
 std::string writeCsv(const std::vector<ExportQuestion>& questions);
 std::string writeTsv(const std::vector<ExportQuestion>& questions);
 std::string writeJson(const std::vector<ExportQuestion>& questions);
 std::string writeAiken(const std::vector<ExportQuestion>& questions);
 std::string writeGift(const std::vector<ExportQuestion>& questions);
+std::string writeXlsx(const std::vector<ExportQuestion>& questions);
 
 // The text formats GIFT takes from "[...]" in front of a question.
 inline constexpr std::array<std::string_view, 4> kGiftTextFormats = {"[html]", "[moodle]",
                                                                      "[plain]", "[markdown]"};
 
-// The rows of a table format (CSV, TSV) as questions: a first row that is
-// the header (with or without the number column) is passed over; every row
-// has the columns of the first, seven texts or the number and seven texts.
+// The rows of a table format (CSV, TSV, a workbook's sheet) as questions.
+// Rows whose fields are all empty are passed over. A first row whose
+// fields are all column names (kColumnNames or kJapaneseColumnNames, in any
+// order and case, blanks around them left out) is the header, and the
+// columns are taken by its names (the number column may be left out; a
+// text's column may not, nor may a name stand twice). Without one the
+// columns are the seven texts or the number and seven texts, as many as
+// the first row has. An empty field after the last column (a separator at
+// the end of the row) is no column.
 struct TableRow {
   std::vector<std::string> fields;
   std::vector<TextSpan> spans;
   std::size_t begin = 0;
 };
 void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out);
-// The row is the header (with or without the number column).
+// The row is the header: its fields are all column names (a last empty
+// one left out).
 bool isHeaderRow(const TableRow& row);
+bool isHeaderRow(const std::vector<std::string>& fields);
 // The rows so far hold a 302nd question (the first row may be the header):
-// a reader of rows stops collecting there.
+// a reader of rows stops collecting there. A reader collects no row whose
+// fields are all empty (emptyRow), which is no question.
 bool pastTheMostQuestions(const std::vector<TableRow>& rows);
+bool emptyRow(const TableRow& row);
 // rowsToRecords, of rows collected up to pastTheMostQuestions: the 302nd
 // question's row left out, the stop told (QuestionCount).
 void rowsToRecordsStopping(std::vector<TableRow>& rows, ReadResult& out);

@@ -10,32 +10,81 @@
 namespace quorle::tools {
 namespace {
 
-struct FormatEntry {
-  Format format;
-  std::string_view name;
-};
-constexpr std::array<FormatEntry, 5> kFormats = {{{Format::Csv, "csv"},
-                                                  {Format::Tsv, "tsv"},
-                                                  {Format::Json, "json"},
-                                                  {Format::Aiken, "aiken"},
-                                                  {Format::Gift, "gift"}}};
+ReadResult readCsvRow(std::string_view input, const ReadSettings& settings) {
+  return formats::readCsv(input, settings.separator);
+}
+ReadResult readTsvRow(std::string_view input, const ReadSettings&) {
+  return formats::readTsv(input);
+}
+ReadResult readJsonRow(std::string_view input, const ReadSettings&) {
+  return formats::readJson(input);
+}
+ReadResult readAikenRow(std::string_view input, const ReadSettings&) {
+  return formats::readAiken(input);
+}
+ReadResult readGiftRow(std::string_view input, const ReadSettings&) {
+  return formats::readGift(input);
+}
+ReadResult readXlsxRow(std::string_view input, const ReadSettings&) {
+  return formats::readXlsx(input);
+}
+
+using Bytes = FormatRow::Bytes;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 static_assert(kMostQuestionsOfASet == QuestionSet::kHighestIndex);
 
+// The list of names joined as the user's language joins a list, the last
+// two by "or" when `choice`.
+std::string joined(bool titles, bool choice) {
+  const std::vector<FormatRow>& table = formatTable();
+  std::string out;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::string_view word = titles ? table[i].title : table[i].name;
+    if (i == 0) {
+      out = word;
+    } else if (choice && i + 1 == table.size()) {
+      out = fill(tr("{1} or {2}"), {out, word});
+    } else {
+      out += tr(", ");
+      out += word;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string_view formatName(Format format) {
-  for (const FormatEntry& e : kFormats)
-    if (e.format == format) return e.name;
-  return "csv";
+const std::vector<FormatRow>& formatTable() {
+  // A new format is a row here, its enumerator in formats.h and its file
+  // (tools/format_parts.h declares its reader and writer).
+  static const std::vector<FormatRow> table = {
+      {Format::Csv, "csv", "CSV", {"csv", ""}, Bytes::Text, readCsvRow, formats::writeCsv},
+      {Format::Tsv, "tsv", "TSV", {"tsv", "tab"}, Bytes::Text, readTsvRow, formats::writeTsv},
+      {Format::Json, "json", "JSON", {"json", ""}, Bytes::Utf8, readJsonRow, formats::writeJson},
+      {Format::Aiken, "aiken", "Aiken", {"aiken", ""}, Bytes::Text, readAikenRow,
+       formats::writeAiken, true, true, true, false},
+      {Format::Gift, "gift", "GIFT", {"gift", ""}, Bytes::Text, readGiftRow, formats::writeGift,
+       true, true, true, true},
+      {Format::Xlsx, "xlsx", "xlsx", {"xlsx", ""}, Bytes::Binary, readXlsxRow,
+       formats::writeXlsx},
+  };
+  return table;
 }
+
+const FormatRow& formatRow(Format format) {
+  for (const FormatRow& row : formatTable())
+    if (row.format == format) return row;
+  return formatTable().front();
+}
+
+std::string_view formatName(Format format) { return formatRow(format).name; }
 
 std::optional<Format> formatNamed(std::string_view name) {
   const std::string key = lowered(name);
-  for (const FormatEntry& e : kFormats)
-    if (e.name == key) return e.format;
+  for (const FormatRow& row : formatTable())
+    if (row.name == key) return row.format;
   return std::nullopt;
 }
 
@@ -45,9 +94,15 @@ std::optional<Format> formatOfFileName(std::string_view path) {
   const std::size_t dot = file.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   const std::string extension = lowered(file.substr(dot + 1));
-  if (extension == "tab") return Format::Tsv;
-  return formatNamed(extension);
+  for (const FormatRow& row : formatTable())
+    for (std::string_view e : row.extensions)
+      if (!e.empty() && e == extension) return row.format;
+  return std::nullopt;
 }
+
+std::string formatNameList() { return joined(false, false); }
+std::string formatNameChoice() { return joined(false, true); }
+std::string formatTitleChoice() { return joined(true, true); }
 
 std::optional<std::size_t> choiceNamedBy(std::string_view answer) {
   static const std::array<std::string_view, 5> fullWidth = {"１", "２", "３", "４", "５"};
@@ -60,20 +115,18 @@ std::optional<std::size_t> choiceNamedBy(std::string_view answer) {
 
 std::vector<HoldProblem> cannotHold(Format format, const ExportQuestion& question) {
   std::vector<HoldProblem> out;
-  if (format != Format::Aiken && format != Format::Gift) return out;
-  // Both name the right choice and keep no answer text of their own; both
-  // take every text without the blanks at its ends, and need each choice.
-  if (!choiceNamedBy(question.texts[6]))
+  const FormatRow& row = formatRow(format);
+  if (row.choiceAnswer && !choiceNamedBy(question.texts[6]))
     out.push_back({kExchangeTexts, HoldProblem::Kind::AnswerNamesNoChoice});
   for (std::size_t t = 0; t < 6; ++t) {
     const std::string& text = question.texts[t];
     if (text.empty()) {
-      out.push_back({t, HoldProblem::Kind::EmptyText});
+      if (row.needsEveryChoice) out.push_back({t, HoldProblem::Kind::EmptyText});
       continue;
     }
-    if (isBlank(text.front()) || isBlank(text.back()))
+    if (row.dropsEdgeBlanks && (isBlank(text.front()) || isBlank(text.back())))
       out.push_back({t, HoldProblem::Kind::EdgeBlank});
-    if (format == Format::Gift && t == 0) {
+    if (row.textFormatMarks && t == 0) {
       const std::string start = lowered(text.substr(0, 10));
       for (std::string_view marker : formats::kGiftTextFormats)
         if (start.rfind(marker, 0) == 0) out.push_back({t, HoldProblem::Kind::LooksLikeTextFormat});
@@ -83,25 +136,13 @@ std::vector<HoldProblem> cannotHold(Format format, const ExportQuestion& questio
 }
 
 std::string writeDocument(Format format, const std::vector<ExportQuestion>& questions) {
-  switch (format) {
-    case Format::Csv: return formats::writeCsv(questions);
-    case Format::Tsv: return formats::writeTsv(questions);
-    case Format::Json: return formats::writeJson(questions);
-    case Format::Aiken: return formats::writeAiken(questions);
-    case Format::Gift: return formats::writeGift(questions);
-  }
-  return {};
+  return formatRow(format).write(questions);
 }
 
-ReadResult readDocument(Format format, std::string_view input) {
-  switch (format) {
-    case Format::Csv: return formats::readCsv(input);
-    case Format::Tsv: return formats::readTsv(input);
-    case Format::Json: return formats::readJson(input);
-    case Format::Aiken: return formats::readAiken(input);
-    case Format::Gift: return formats::readGift(input);
-  }
-  return {};
+ReadResult readDocument(Format format, std::string_view input, const ReadSettings& settings) {
+  const FormatRow& row = formatRow(format);
+  if (!row.read) return {};
+  return row.read(input, settings);
 }
 
 std::size_t inputOffset(std::string_view input, const TextSpan& span, std::size_t at) {
@@ -216,15 +257,42 @@ bool isBlankLine(std::string_view text, const TextLine& line) {
   return b == e;
 }
 
-bool isHeaderRow(const TableRow& row) {
-  const auto isHeader = [](const TableRow& row, std::size_t skip) {
-    if (row.fields.size() != kColumnNames.size() - skip) return false;
-    for (std::size_t i = 0; i < row.fields.size(); ++i)
-      if (lowered(row.fields[i]) != kColumnNames[i + skip]) return false;
-    return true;
-  };
-  return isHeader(row, 0) || isHeader(row, 1);
+namespace {
+
+// The column a header's field names: 0 the number, 1 to 7 the texts.
+std::optional<std::size_t> columnNamed(std::string_view field) {
+  std::size_t begin = 0, end = field.size();
+  trimBlanks(field, begin, end);
+  const std::string_view name = field.substr(begin, end - begin);
+  const std::string key = lowered(name);
+  for (std::size_t i = 0; i < kColumnNames.size(); ++i)
+    if (key == kColumnNames[i] || name == kJapaneseColumnNames[i]) return i;
+  return std::nullopt;
 }
+
+// The fields but an empty last one.
+std::size_t withoutEmptyLast(const std::vector<std::string>& fields) {
+  return !fields.empty() && fields.back().empty() ? fields.size() - 1 : fields.size();
+}
+
+bool allEmpty(const TableRow& row) {
+  return std::all_of(row.fields.begin(), row.fields.end(),
+                     [](const std::string& f) { return f.empty(); });
+}
+
+}  // namespace
+
+bool isHeaderRow(const std::vector<std::string>& fields) {
+  const std::size_t count = withoutEmptyLast(fields);
+  if (count == 0) return false;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!columnNamed(fields[i])) return false;
+  return true;
+}
+
+bool isHeaderRow(const TableRow& row) { return isHeaderRow(row.fields); }
+
+bool emptyRow(const TableRow& row) { return allEmpty(row); }
 
 bool pastTheMostQuestions(const std::vector<TableRow>& rows) {
   return rows.size() > kMostQuestionsOfASet + 1 &&
@@ -245,22 +313,56 @@ void rowsToRecordsStopping(std::vector<TableRow>& rows, ReadResult& out) {
 }
 
 void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out) {
+  rows.erase(std::remove_if(rows.begin(), rows.end(), allEmpty), rows.end());
   if (rows.empty()) return;
-  std::size_t first = 0;
-  std::size_t columns = rows[0].fields.size();
-  const bool header = isHeaderRow(rows[0]);
-  if (header) first = 1;
-  if (!header && columns != kExchangeTexts && columns != kExchangeTexts + 1) {
-    out.problems.push_back(
-        {rows[0].begin, false,
-         fill(tr("{1} fields: a question is seven (question, five choices, answer), or eight "
-                 "with its number first"),
-              {std::to_string(columns)})});
-    return;
+  // Where each text stands in a row, and how many fields a row has.
+  std::array<std::size_t, kExchangeTexts> at{};
+  std::size_t columns = 0;
+  const bool header = isHeaderRow(rows[0].fields);
+  if (header) {
+    const TableRow& names = rows[0];
+    columns = withoutEmptyLast(names.fields);
+    std::array<std::optional<std::size_t>, kColumnNames.size()> found;
+    for (std::size_t f = 0; f < columns; ++f) {
+      const std::size_t column = *columnNamed(names.fields[f]);
+      if (found[column]) {
+        out.problems.push_back(
+            {names.spans[f].begin, false,
+             fill(tr("the header names the column {1} twice"), {kColumnNames[column]})});
+        return;
+      }
+      found[column] = f;
+    }
+    for (std::size_t t = 0; t < kExchangeTexts; ++t) {
+      if (!found[t + 1]) {
+        out.problems.push_back(
+            {names.begin, false,
+             fill(tr("the header lacks the column {1}"), {kColumnNames[t + 1]})});
+        return;
+      }
+      at[t] = *found[t + 1];
+    }
+  } else {
+    columns = rows[0].fields.size();
+    if (columns == kExchangeTexts + 2 && rows[0].fields.back().empty()) --columns;
+    if (columns != kExchangeTexts && columns != kExchangeTexts + 1) {
+      out.problems.push_back(
+          {rows[0].begin, false,
+           fill(tr("{1} fields: a question is seven (question, five choices, answer), or eight "
+                   "with its number first"),
+                {std::to_string(columns)})});
+      return;
+    }
+    const std::size_t skip = columns - kExchangeTexts;  // the number column
+    for (std::size_t t = 0; t < kExchangeTexts; ++t) at[t] = t + skip;
   }
   out.records.reserve(rows.size());
-  for (std::size_t r = first; r < rows.size(); ++r) {
+  for (std::size_t r = header ? 1 : 0; r < rows.size(); ++r) {
     TableRow& row = rows[r];
+    if (row.fields.size() == columns + 1 && row.fields.back().empty()) {
+      row.fields.pop_back();
+      row.spans.pop_back();
+    }
     if (row.fields.size() != columns) {
       out.problems.push_back(
           {row.begin, false,
@@ -271,10 +373,9 @@ void rowsToRecords(std::vector<TableRow>& rows, ReadResult& out) {
     }
     Record record;
     record.begin = row.begin;
-    const std::size_t skip = columns - kExchangeTexts;  // the number column
     for (std::size_t t = 0; t < kExchangeTexts; ++t) {
-      record.texts[t] = std::move(row.fields[t + skip]);
-      record.spans[t] = row.spans[t + skip];
+      record.texts[t] = std::move(row.fields[at[t]]);
+      record.spans[t] = row.spans[at[t]];
     }
     out.records.push_back(std::move(record));
   }

@@ -1,8 +1,14 @@
 #pragma once
-// The exchange formats of export and import: CSV, TSV, JSON, and the two
-// plain-text formats of learning platforms, Aiken and GIFT. Every reader
-// and writer works on UTF-8; the tools convert to and from CP932 and the
-// chosen encoding around them.
+// The exchange formats of export and import: CSV, TSV, JSON, the two
+// plain-text formats of learning platforms, Aiken and GIFT, and the xlsx
+// workbook of spreadsheets. Every reader and writer of a text format works
+// on UTF-8; the tools convert to and from CP932 and the chosen encoding
+// around them. A workbook is bytes of its own (a zip of XML in UTF-8).
+//
+// The formats are one table (formats.cpp): a row names a format, its file
+// extensions, its reader and writer and what it cannot hold; the help
+// texts, the list of formats in errors, the completion and the tests of
+// every format are made from it.
 //
 // A question is exchanged as seven texts in the order of the set's tables:
 // the question, choices 1 to 5, the answer. Aiken and GIFT name the right
@@ -18,21 +24,62 @@
 
 namespace quorle::tools {
 
-enum class Format { Csv, Tsv, Json, Aiken, Gift };
-
-// "csv", "tsv", "json", "aiken", "gift".
-std::string_view formatName(Format format);
-std::optional<Format> formatNamed(std::string_view name);
-// By the file name's extension (.csv, .tsv, .tab, .json, .aiken, .gift),
-// ignoring case; nothing for any other.
-std::optional<Format> formatOfFileName(std::string_view path);
+enum class Format { Csv, Tsv, Json, Aiken, Gift, Xlsx };
 
 inline constexpr std::size_t kExchangeTexts = 7;
 using ExchangeTexts = std::array<std::string, kExchangeTexts>;
 
+struct ExportQuestion;
+struct ReadResult;
+struct ReadSettings;
+
+// One row of the table of formats.
+struct FormatRow {
+  Format format;
+  std::string_view name;                    // --format, in the completion ("csv")
+  std::string_view title;                   // in the help ("CSV")
+  std::array<std::string_view, 2> extensions;  // of a file name, the first the usual one
+  // The document's bytes: a text in an encoding (UTF-8 or CP932 as chosen),
+  // always UTF-8, or a binary file with no encoding to choose.
+  enum class Bytes { Text, Utf8, Binary } bytes;
+  // The reader (nothing: export only) and the writer (the input of the
+  // reader and the output of the writer are UTF-8 unless Binary).
+  ReadResult (*read)(std::string_view input, const ReadSettings& settings);
+  std::string (*write)(const std::vector<ExportQuestion>& questions);
+  // What it cannot hold: it names the right choice instead of keeping an
+  // answer text (so the answer must be 1 to 5), drops the blanks at the
+  // ends of a text, needs every choice, takes "[html]" and the like in
+  // front of a question text as the text's format.
+  bool choiceAnswer = false;
+  bool dropsEdgeBlanks = false;
+  bool needsEveryChoice = false;
+  bool textFormatMarks = false;
+};
+
+// Every format, in the order the help lists them.
+const std::vector<FormatRow>& formatTable();
+const FormatRow& formatRow(Format format);
+
+// "csv", "tsv", "json", "aiken", "gift", "xlsx".
+std::string_view formatName(Format format);
+std::optional<Format> formatNamed(std::string_view name);
+// By the file name's extension (.csv, .tsv, .tab, .json, .aiken, .gift,
+// .xlsx), ignoring case; nothing for any other.
+std::optional<Format> formatOfFileName(std::string_view path);
+
+// The formats' names as a list in the user's language: "csv, tsv, json,
+// aiken, gift" (and), "csv, tsv, json, aiken or gift" (or), the titles
+// "CSV, TSV, JSON, Aiken or GIFT".
+std::string formatNameList();
+std::string formatNameChoice();
+std::string formatTitleChoice();
+
 // The header of CSV and TSV: the number column, then one for each text.
 inline constexpr std::array<std::string_view, kExchangeTexts + 1> kColumnNames = {
     "number", "question", "choice1", "choice2", "choice3", "choice4", "choice5", "answer"};
+// The same names in Japanese, which a header may use as well.
+inline constexpr std::array<std::string_view, kExchangeTexts + 1> kJapaneseColumnNames = {
+    "番号", "問題", "選択1", "選択2", "選択3", "選択4", "選択5", "解答"};
 
 // --- Writing ---
 
@@ -52,8 +99,13 @@ struct HoldProblem {
 };
 std::vector<HoldProblem> cannotHold(Format format, const ExportQuestion& question);
 
-// The document; every question must be one the format can hold.
+// The document; every question must be one the format can hold. A writer
+// that cannot make its document (a workbook's temporary file) throws
+// WriteFailure.
 std::string writeDocument(Format format, const std::vector<ExportQuestion>& questions);
+struct WriteFailure {
+  std::string reason;  // in the user's language
+};
 
 // --- Reading ---
 
@@ -95,6 +147,9 @@ struct ReadResult {
   // past the most a set holds, nothing after it can make the input a set,
   // and what a reader keeps stays within what a set can be.
   bool stopped = false;
+  // A binary input's rows as text, one line each (the sheet's row n on line
+  // n), where the offsets above lie; empty for a text input.
+  std::string rowsText;
 };
 
 // The most questions a set holds.
@@ -102,7 +157,13 @@ inline constexpr std::size_t kMostQuestionsOfASet = 300;
 // The most problems a reader tells: past them it stops, and says so.
 inline constexpr std::size_t kMostProblems = 1000;
 
-// The input is well-formed UTF-8 without a byte-order mark.
-ReadResult readDocument(Format format, std::string_view input);
+// What the user may say of how to read the input.
+struct ReadSettings {
+  char separator = 0;  // CSV's separator, 0 for the one the first row uses
+};
+
+// The input is well-formed UTF-8 without a byte-order mark, unless the
+// format's bytes are Binary.
+ReadResult readDocument(Format format, std::string_view input, const ReadSettings& settings = {});
 
 }  // namespace quorle::tools

@@ -177,9 +177,10 @@ std::optional<std::string> finishInterruptedSave(const SetName& name, FileSystem
 }  // namespace
 
 ImportOutcome importSet(const SetName& name, std::string_view input, Format format,
-                        Encoding encoding, ImportMode mode, bool dryRun, FileSystem& fs) {
+                        Encoding encoding, ImportMode mode, bool dryRun, FileSystem& fs,
+                        const ReadSettings& settings) {
   ImportOutcome out;
-  ImportedTexts imported = importTexts(input, format, encoding);
+  ImportedTexts imported = importTexts(input, format, encoding, settings);
   out.problems = std::move(imported.problems);
   out.imported = imported.questions.size();
   // An input without a question (an empty file, a header alone, what a

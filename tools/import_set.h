@@ -42,6 +42,6 @@ struct ImportOutcome {
 // refused does not exist after it. The files go through fs (a test's faults).
 ImportOutcome importSet(const SetName& name, std::string_view input, Format format,
                         Encoding encoding, ImportMode mode, bool dryRun,
-                        FileSystem& fs = realFileSystem());
+                        FileSystem& fs = realFileSystem(), const ReadSettings& settings = {});
 
 }  // namespace quorle::tools

@@ -6,11 +6,13 @@
 # its tools, message library, help file and catalogue from its own location.
 #
 #   package_test.sh --version V --source DIR [--deb FILE | --cpack CPACK --build DIR]
-#                   [--libdir usr/lib/...] [--locales DIR] [--work DIR]
+#                   [--libdir usr/lib/...] [--locales DIR] [--work DIR] [--completion FILE]
 #
 # --deb takes a made package; --cpack and --build make one first from that
 # build tree (into the work folder). The folders default to the package's
 # layout: usr/bin, usr/share/quorle, ..., and --libdir to usr/lib/quorle.
+# --completion is the bash completion the build made (default: the build
+# tree's completions/quorle).
 # --locales is a LOCPATH that holds ja_JP.UTF-8, for the Japanese messages;
 # the editor is run under tmux when tmux is there. --window-deb takes the
 # desktop window's package, quorle-window, which cpack also makes from a
@@ -18,7 +20,7 @@
 # is run from the scratch root on Qt's offscreen platform.
 set -uo pipefail
 
-version= source= deb= cpack= build= work= locales= window_deb=
+version= source= deb= cpack= build= work= locales= window_deb= completion=
 bindir=usr/bin libdir=usr/lib/quorle datadir=usr/share/quorle mandir=usr/share/man
 localedir=usr/share/locale completiondir=usr/share/bash-completion/completions
 docdir=usr/share/doc/quorle
@@ -32,6 +34,7 @@ while [ $# -gt 0 ]; do
     --build) build=$2 ;;
     --work) work=$2 ;;
     --locales) locales=$2 ;;
+    --completion) completion=$2 ;;
     --bindir) bindir=$2 ;;
     --libdir) libdir=$2 ;;
     --datadir) datadir=$2 ;;
@@ -153,6 +156,16 @@ done
 }
 needs_depended "$program" "$root/$libdir/quorle-tools" "$root/$libdir/libquorle-messages.so"
 
+# The libraries of the exchange formats are the tools' program's alone:
+# the editor starts without them.
+for so in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  case $so in
+    libxlsxwriter*|libzip*|libexpat*|libxml2*|libcsv*) fail "the editor links $so, a library of the tools" ;;
+  esac
+done
+readelf -d "$root/$libdir/quorle-tools" | grep -q 'NEEDED.*\[libxlsxwriter' ||
+  fail "the tools' program does not link libxlsxwriter"
+
 # The compressed and copied files are the sources' texts.
 gzip -dc "$root/$mandir/man1/quorle.1.gz" | cmp -s - "$source/docs/quorle.1" ||
   fail "quorle.1.gz is not docs/quorle.1"
@@ -168,8 +181,8 @@ head -n1 "$root/$docdir/copyright" |
 sed -n '/^License: Expat$/,/^$/{/^License:/d;/^$/d;s/^ \.$//;s/^ //;p}' "$root/$docdir/copyright" |
   cmp -s - <(sed 1,2d "$source/LICENSE") ||
   fail "the copyright file's MIT licence is not that of LICENSE"
-cmp -s "$root/$completiondir/quorle" "$source/completions/quorle" ||
-  fail "the completion is not completions/quorle"
+cmp -s "$root/$completiondir/quorle" "${completion:-$build/completions/quorle}" ||
+  fail "the completion is not the one the build made"
 
 # The program, run from the scratch root in a question set's folder.
 set_dir=$work/set

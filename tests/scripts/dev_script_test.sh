@@ -49,10 +49,10 @@ EOF
 chmod +x "$build/app/quorle"
 
 run_packages=(g++ cmake ninja-build pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev
-              libcsv-dev gettext)
+              libcsv-dev gettext libxlsxwriter-dev libzip-dev libexpat1-dev)
 test_packages=("${run_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev locales ncurses-term
-               tmux groff-base dpkg-dev file clang libclang-rt-dev qt6-base-dev fonts-ipafont-gothic
-               xvfb xdotool xclip)
+               tmux groff-base dpkg-dev file clang libclang-rt-dev python3-openpyxl qt6-base-dev
+               fonts-ipafont-gothic xvfb xdotool xclip)
 
 # run_script UID INSTALLED ARGS...: the status; the calls in $work/log, the
 # output in $work/out and $work/err.
@@ -115,7 +115,7 @@ check_word test "${test_packages[*]}" "-DQUORLE_TESTS=ON -DQUORLE_BENCH=ON -DQUO
 run_script 0 "${test_packages[*]}" test
 grep -q '^apt-get' "$work/log" && fail "dev.sh test with everything there ran apt-get"
 run_script 0 "g++ cmake gettext" run
-[ "$(sed -n 's/^apt-get install -y -q //p' "$work/log")" = "ninja-build pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev libcsv-dev" ] ||
+[ "$(sed -n 's/^apt-get install -y -q //p' "$work/log")" = "ninja-build pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev libcsv-dev libxlsxwriter-dev libzip-dev libexpat1-dev" ] ||
   fail "dev.sh run with some there installed: $(grep '^apt-get install' "$work/log")"
 
 # Another user is told what to install, and nothing is built.

@@ -101,6 +101,12 @@ TEST_F(Program, SaysWhichArgumentItDoesNotTake) {
       {{"export", "quiz", "--format"}, "quorle: export: an option without its value"},
       {{"import", "quiz"}, "quorle: import: "},
       {{"import", "quiz", "-", "--replace", "--append"}, "exclude each other"},
+      {{"export", "quiz", "-f", "txt"}, "no format txt (csv, tsv, json, aiken, gift, xlsx)\n"},
+      {{"export", "quiz", "-o", "q.xlsx", "-e", "utf-8"}, "xlsx has no encoding to choose"},
+      {{"export", "quiz", "-f", "xlsx", "--bom"}, "xlsx has no encoding to choose"},
+      {{"import", "quiz", "q.xlsx", "-e", "cp932"}, "xlsx has no encoding to choose"},
+      {{"import", "quiz", "-", "--separator", "|"}, "no separator | (, or ;)"},
+      {{"import", "quiz", "q.tsv", "--separator", ";"}, "--separator is for CSV only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));

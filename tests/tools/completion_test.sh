@@ -28,10 +28,12 @@ expect() {  # expect "words..." -- the command line, the last word being complet
 
 expect "--help --version check export import list" -- quorle ""
 expect "--help --version" -- quorle --
-expect "aiken csv gift json tsv" -- quorle export quiz --format ""
+expect "aiken csv gift json tsv xlsx" -- quorle export quiz --format ""
 expect "cp932 utf-8" -- quorle import quiz in.csv -e ""
 expect "--bom --encoding --format --help --keep-marks --output" -- quorle export quiz --
-expect "--append --dry-run --encoding --format --help --replace" -- quorle import --
+expect "--append --dry-run --encoding --format --help --replace --separator" -- quorle import --
+expect "';' ," -- quorle import quiz in.csv --separator ""
+expect "" -- quorle import quiz --separator ";" in.csv ""
 expect "other quiz sets" -- quorle check ""
 expect "other quiz sets" -- quorle check quiz ""
 expect "quiz" -- quorle list q

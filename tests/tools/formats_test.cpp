@@ -47,20 +47,26 @@ TEST_P(FormatRoundTrip, WhatIsWrittenReadsBackAsTheSameTexts) {
   std::vector<ExchangeTexts> want;
   for (ExportQuestion q : questions) {
     // Aiken and GIFT keep which choice is right, as a half-width digit.
-    if (GetParam() == Format::Aiken || GetParam() == Format::Gift)
+    if (formatRow(GetParam()).choiceAnswer)
       q.texts[6] = std::to_string(*choiceNamedBy(q.texts[6]) + 1);
     want.push_back(q.texts);
   }
   EXPECT_EQ(textsOf(read), want) << document;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip,
-                         ::testing::Values(Format::Csv, Format::Tsv, Format::Json, Format::Aiken,
-                                           Format::Gift),
+// Every format of the table that reads what it writes.
+std::vector<Format> formatsBothWays() {
+  std::vector<Format> out;
+  for (const FormatRow& row : formatTable())
+    if (row.read && row.write) out.push_back(row.format);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, ::testing::ValuesIn(formatsBothWays()),
                          [](const auto& info) { return std::string(formatName(info.param)); });
 
 TEST(Formats, AnEmptySetWritesADocumentWithNoQuestion) {
-  for (Format f : {Format::Csv, Format::Tsv, Format::Json, Format::Aiken, Format::Gift}) {
+  for (Format f : formatsBothWays()) {
     SCOPED_TRACE(std::string(formatName(f)));
     const ReadResult read = readDocument(f, writeDocument(f, {}));
     EXPECT_TRUE(read.problems.empty());
@@ -293,6 +299,21 @@ TEST(Formats, NamesAndExtensions) {
   EXPECT_EQ(formatOfFileName(".json"), std::nullopt);
   EXPECT_EQ(formatNamed("JSON"), Format::Json);
   EXPECT_EQ(formatNamed("xml"), std::nullopt);
+  EXPECT_EQ(formatOfFileName("Quiz.XLSX"), Format::Xlsx);
+  // Every row's name and extensions lead back to it.
+  for (const FormatRow& row : formatTable()) {
+    EXPECT_EQ(formatNamed(row.name), row.format);
+    for (std::string_view e : row.extensions)
+      if (!e.empty()) {
+        EXPECT_EQ(formatOfFileName("q." + std::string(e)), row.format) << e;
+      }
+  }
+}
+
+TEST(Formats, TheListsOfFormatsAreTheTable) {
+  EXPECT_EQ(formatNameList(), "csv, tsv, json, aiken, gift, xlsx");
+  EXPECT_EQ(formatNameChoice(), "csv, tsv, json, aiken, gift or xlsx");
+  EXPECT_EQ(formatTitleChoice(), "CSV, TSV, JSON, Aiken, GIFT or xlsx");
 }
 
 }  // namespace

@@ -105,17 +105,24 @@ TEST_P(SetRoundTrip, ExportThenImportReplaceLeavesEveryFileAsItWas) {
   EXPECT_EQ(snapshot(dir.path()).size(), 8u);  // no file left beside them
 }
 
+// Every format of the table both ways, in UTF-8 with and without a
+// byte-order mark and in CP932 where it has an encoding to choose; the
+// texts of answers where it keeps them.
+std::vector<RoundTripCase> roundTripCases() {
+  std::vector<RoundTripCase> out;
+  for (const FormatRow& row : formatTable()) {
+    if (!row.read || !row.write) continue;
+    const bool textAnswers = !row.choiceAnswer;
+    out.push_back({row.format, Encoding::Utf8, false, textAnswers});
+    if (row.bytes == FormatRow::Bytes::Binary) continue;
+    out.push_back({row.format, Encoding::Utf8, true, textAnswers});
+    if (row.bytes == FormatRow::Bytes::Text) out.push_back({row.format, Encoding::Cp932, false, textAnswers});
+  }
+  return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Formats, SetRoundTrip,
-    ::testing::Values(RoundTripCase{Format::Csv, Encoding::Utf8, false, true},
-                      RoundTripCase{Format::Csv, Encoding::Utf8, true, true},
-                      RoundTripCase{Format::Csv, Encoding::Cp932, false, true},
-                      RoundTripCase{Format::Tsv, Encoding::Utf8, false, true},
-                      RoundTripCase{Format::Tsv, Encoding::Cp932, false, true},
-                      RoundTripCase{Format::Json, Encoding::Utf8, false, true},
-                      RoundTripCase{Format::Aiken, Encoding::Utf8, false, false},
-                      RoundTripCase{Format::Aiken, Encoding::Cp932, false, false},
-                      RoundTripCase{Format::Gift, Encoding::Utf8, true, false}),
+    Formats, SetRoundTrip, ::testing::ValuesIn(roundTripCases()),
     [](const auto& info) {
       return std::string(formatName(info.param.format)) +
              (info.param.encoding == Encoding::Cp932 ? "Cp932" : "Utf8") +
