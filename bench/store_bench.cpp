@@ -65,6 +65,7 @@
 #include "runtime/string_value.h"
 #include "store/family.h"
 #include "store/file_system.h"
+#include "store/question_texts.h"
 #include "store/load_save.h"
 #include "store/question_file.h"
 #include "store/question_set.h"
@@ -161,14 +162,13 @@ struct Editor : quorle::bench::EditorSide {
   }
 
   void fill(const SetShape& shape) {
-    static const char* const marks[] = {"①", "②", "③", "④", "⑤"};
-    quorle::StringTable* const choices[] = {&set.S1, &set.S2, &set.S3, &set.S4, &set.S5};
     for (int n = 1; n <= kQuestions; ++n) {
       quorle::assignText(quorle::tableEntry(set.Q, n), textOf(shape.question, n));
-      for (int c = 0; c < 5; ++c) {
-        const std::string mark = quorle::utf8ToCp932(marks[c]);
-        quorle::assignText(quorle::tableEntry(*choices[c], n),
-                           mark + textOf(shape.choice - mark.size(), n + c));
+      for (std::size_t c = 0; c < quorle::kChoices; ++c) {
+        const std::string mark(quorle::kChoiceMarks[c]);
+        quorle::StringTable& choice = set.*(quorle::kTableFiles[quorle::kFirstChoice + c]->table);
+        quorle::assignText(quorle::tableEntry(choice, n),
+                           mark + textOf(shape.choice - mark.size(), n + static_cast<int>(c)));
       }
       quorle::assignText(quorle::tableEntry(set.A, n), std::to_string(1 + n % 5));
     }

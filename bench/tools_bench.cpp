@@ -84,7 +84,7 @@ const quorle::tools::SetName& setName() {
 }
 
 void writeSet(const std::vector<quorle::tools::QuestionTexts>& set, const char* base = kBase) {
-  const quorle::tools::FamilyBytes bytes = quorle::tools::savedFamily(set);
+  const quorle::tools::FamilyBytes bytes = quorle::savedFamily(set);
   for (const quorle::FamilyFile& f : quorle::kFamily) {
     const std::string name = std::string(base) + std::string(f.extension);
     std::FILE* out = std::fopen(name.c_str(), "wb");

@@ -9,6 +9,7 @@
 #include "runtime/string_table.h"
 #include "store/dialogue_steps.h"
 #include "store/load_save.h"
+#include "store/question_texts.h"
 
 // How the steps count their statements: each statement passes one boundary.
 // An IF passes its boundary once its test is made, whether or not it jumps;
@@ -192,12 +193,10 @@ void EditorDialogue::editQuestion() {
   typed_.confirmed();
 
   std::uint16_t number = kSteps.marks;
-  const std::array<StringTable*, 5> choices = {&set_.S1, &set_.S2, &set_.S3, &set_.S4,
-                                               &set_.S5};
-  for (std::size_t i = 0; i < choices.size(); ++i) {  // one line each choice
+  for (std::size_t i = 0; i < kChoices; ++i) {  // one line each choice
     line(number++);
-    StringValue& choice = entry(*choices[i]);
-    assignText(choice, concatText(t.choiceMarks[i], choice));
+    StringValue& choice = entry(set_.*(kTableFiles[kFirstChoice + i]->table));
+    assignText(choice, concatText(kChoiceMarks[i], choice));
     boundary();
   }
 
