@@ -27,6 +27,8 @@ struct Line {
 };
 
 struct ReadingCase {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::optional<std::string> bytes;
   std::vector<Line> lines;

@@ -57,6 +57,8 @@ TEST(Marks, ATypedLengthLeavesOutTheChoicesOwnMark) {
 // --- Import: the checks of every text ---
 
 struct TextProblem {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const TextProblem& c, std::ostream* os) { *os << c.name; }
   const char* name;
   Format format;
   std::string input;
