@@ -152,10 +152,10 @@ std::string countRow(std::string_view countText) {
 
 // --- DialogueTest ---
 
-DialogueTest::DialogueTest() : previousDir_(fs::current_path()) {
-  std::string pattern = (fs::temp_directory_path() / "quorle-dialogue-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
+DialogueTest::DialogueTest()
+    : previousDir_(fs::current_path()),
+      folder_((fs::temp_directory_path() / "quorle-dialogue-").string()),
+      dir_(folder_.path()) {
   fs::current_path(dir_);
   run.setEventPump(&console);
   run.setConsole(&console);
@@ -165,7 +165,6 @@ DialogueTest::DialogueTest() : previousDir_(fs::current_path()) {
 DialogueTest::~DialogueTest() {
   std::error_code ignored;
   fs::current_path(previousDir_, ignored);
-  fs::remove_all(dir_, ignored);
 }
 
 int DialogueTest::runDialogue() {
