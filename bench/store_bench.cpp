@@ -212,7 +212,7 @@ SetShape largestShape() {
 // ---------------------------------------------------------------------------
 // The baseline: the same reads and writes, plain POSIX
 
-constexpr char kMarker = 0x1A;
+constexpr char kMarker = quorle::kEndMarker;
 
 // The chunks are those of the store's reads (kReadChunkBytes).
 constexpr off_t kChunk = static_cast<off_t>(quorle::kReadChunkBytes);
@@ -332,7 +332,7 @@ struct PlainSet {
     }
     std::string line;
     auto write = [&](std::size_t file, const std::string& text) {
-      line.assign(text).append("\r\n");
+      line.assign(text).append(quorle::kLineEnd);
       if (::pwrite(fds[file], line.data(), line.size(), at[file]) !=
           static_cast<ssize_t>(line.size()))
         die("pwrite");
