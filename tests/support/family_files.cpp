@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace quorle::test {
@@ -30,7 +30,11 @@ FamilyBytes readFamily(const std::string& base) {
   FamilyBytes files;
   for (const FamilyFile& file : kFamily) {
     std::ifstream in(familyPath(base, file), std::ios::binary);
-    if (in) files[familyIndex(file)] = std::string(std::istreambuf_iterator<char>(in), {});
+    if (!in) continue;
+    // A name that is a directory opens, and reads as nothing.
+    std::ostringstream all;
+    all << in.rdbuf();
+    files[familyIndex(file)] = all.str();
   }
   return files;
 }
