@@ -8,7 +8,7 @@
 #include "runtime/real.h"
 #include "runtime/string_table.h"
 #include "store/dialogue_steps.h"
-#include "store/load_save.h"
+#include "store/editor_run.h"
 #include "store/question_texts.h"
 
 // How the steps count their statements: each statement passes one boundary.
@@ -51,7 +51,7 @@ class ProgressUntilSaved final : public SaveProgress {
 }  // namespace
 
 EditorDialogue::EditorDialogue(Console& console, RunState& run, QuestionFiles& files)
-    : console_(console), run_(run), files_(files) {}
+    : console_(console), run_(run), files_(files), editor_(files, run) {}
 
 void EditorDialogue::print(std::string_view text, PrintSeparator separator) {
   console_.beginPrint();
@@ -156,8 +156,7 @@ void EditorDialogue::reload() {
   print(t.title, PrintSeparator::EndOfLine);
   boundary();
 
-  StorageContext context{set_, names_, loadCounter_, files_, run_};
-  loadQuestionSet(context);
+  editor_.load();
 }
 
 void EditorDialogue::editQuestion() {
@@ -200,9 +199,8 @@ void EditorDialogue::editQuestion() {
     boundary();
   }
 
-  StorageContext context{set_, names_, loadCounter_, files_, run_};
   ProgressUntilSaved progress(progress_, typed_);
-  saveQuestionSet(context, progress);
+  editor_.save(progress);
 
   line(kSteps.saved.clear);
   console_.clearScreen();

@@ -18,7 +18,14 @@ struct NoProgress final : SaveProgress {
 }  // namespace
 
 EditorRun::EditorRun(FamilyNames given, FileSystem& fs, RunState* runState)
-    : names(std::move(given)), files(fs), run(runState ? *runState : bareRun) {}
+    : names(std::move(given)),
+      ownFiles_(std::in_place, fs),
+      ownRun_(runState ? std::nullopt : std::make_optional<RunState>()),
+      files(*ownFiles_),
+      run(runState ? *runState : *ownRun_) {}
+
+EditorRun::EditorRun(QuestionFiles& givenFiles, RunState& givenRun)
+    : files(givenFiles), run(givenRun) {}
 
 void EditorRun::createTables() {
   for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);

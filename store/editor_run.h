@@ -7,6 +7,7 @@
 // space is the caller's (a StringSpace::Scope made before it).
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "runtime/run_state.h"
@@ -26,6 +27,9 @@ class EditorRun {
   // console's, say) or a bare one of its own.
   explicit EditorRun(FamilyNames names, FileSystem& fs = realFileSystem(),
                      RunState* runState = nullptr);
+  // The dialogue's: the files and the run state are the program's, the
+  // names formed by its own steps.
+  EditorRun(QuestionFiles& files, RunState& run);
   EditorRun(const EditorRun&) = delete;
   EditorRun& operator=(const EditorRun&) = delete;
 
@@ -45,8 +49,13 @@ class EditorRun {
   QuestionSet set;
   FamilyNames names;
   float counter = 0;
-  QuestionFiles files;
-  RunState bareRun;
+
+ private:
+  std::optional<QuestionFiles> ownFiles_;
+  std::optional<RunState> ownRun_;
+
+ public:
+  QuestionFiles& files;
   RunState& run;
   StorageContext context{set, names, counter, files, run};
 };
