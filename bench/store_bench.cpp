@@ -55,6 +55,7 @@
 #include "bench/bench_text.h"
 #include "bench/editor_side.h"
 #include "bench/in_turns.h"
+#include "tests/support/temp_folder.h"
 #include "console/console.h"
 #include "dialogue/progress_line.h"
 #include "platform/scripted_window.h"
@@ -509,8 +510,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const char* base = std::getenv("QUORLE_BENCH_DIR");
-  std::string dir = std::string(base && *base ? base : "/tmp") + "/quorle-bench-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr) die("mkdtemp " + dir);
+  const quorle::test::TempDir folder(std::string(base && *base ? base : "/tmp") + "/quorle-bench-");
+  const std::string& dir = folder.path();
   if (::chdir(dir.c_str()) != 0) die("chdir " + dir);
 
   gShape = largestShape();
@@ -567,7 +568,5 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return 0;
 }
