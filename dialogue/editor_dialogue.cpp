@@ -245,18 +245,16 @@ void EditorDialogue::showQuestion() {
   boundary();
 
   std::uint16_t number = kSteps.question.texts;
-  const std::array<StringTable*, 6> texts = {&set_.Q,  &set_.S1, &set_.S2,
-                                             &set_.S3, &set_.S4, &set_.S5};
-  for (StringTable* table : texts) {  // one line each
+  for (std::size_t i = kQuestionText; i < kAnswerText; ++i) {  // one line each
     line(number++);
-    print(entry(*table).view(), PrintSeparator::EndOfLine);
+    print(entry(set_.*(kTableFiles[i]->table)).view(), PrintSeparator::EndOfLine);
     boundary();
   }
 
   line(kSteps.question.answer);  // one print of two items
   console_.beginPrint();
   console_.printText(t.answerLabel, PrintSeparator::Adjacent);
-  console_.printText(entry(set_.A), PrintSeparator::EndOfLine);
+  console_.printText(entry(set_.*(kTableFiles[kAnswerText]->table)), PrintSeparator::EndOfLine);
   boundary();
 
   line(kSteps.question.number);  // one print of two items
@@ -304,9 +302,8 @@ bool EditorDialogue::enterQuestion() {
 
     line(kSteps.entry.incompleteTest);
     bool incomplete = false;
-    for (StringTable* table : {&set_.S1, &set_.S2, &set_.S3, &set_.S4, &set_.S5, &set_.A}) {
-      incomplete = incomplete || entry(*table).empty();
-    }
+    for (std::size_t i = kFirstChoice; i <= kAnswerText; ++i)
+      incomplete = incomplete || entry(set_.*(kTableFiles[i]->table)).empty();
     boundary();
     if (incomplete) continue;
 
