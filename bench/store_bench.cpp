@@ -55,6 +55,7 @@
 #include "bench/bench_text.h"
 #include "bench/editor_side.h"
 #include "bench/in_turns.h"
+#include "tests/support/temp_folder.h"
 #include "console/console.h"
 #include "dialogue/progress_line.h"
 #include "platform/scripted_window.h"
@@ -65,6 +66,7 @@
 #include "runtime/string_value.h"
 #include "store/family.h"
 #include "store/file_system.h"
+#include "store/question_texts.h"
 #include "store/load_save.h"
 #include "store/question_file.h"
 #include "store/question_set.h"
@@ -161,14 +163,13 @@ struct Editor : quorle::bench::EditorSide {
   }
 
   void fill(const SetShape& shape) {
-    static const char* const marks[] = {"①", "②", "③", "④", "⑤"};
-    quorle::StringTable* const choices[] = {&set.S1, &set.S2, &set.S3, &set.S4, &set.S5};
     for (int n = 1; n <= kQuestions; ++n) {
       quorle::assignText(quorle::tableEntry(set.Q, n), textOf(shape.question, n));
-      for (int c = 0; c < 5; ++c) {
-        const std::string mark = quorle::utf8ToCp932(marks[c]);
-        quorle::assignText(quorle::tableEntry(*choices[c], n),
-                           mark + textOf(shape.choice - mark.size(), n + c));
+      for (std::size_t c = 0; c < quorle::kChoices; ++c) {
+        const std::string mark(quorle::kChoiceMarks[c]);
+        quorle::StringTable& choice = set.*(quorle::kTableFiles[quorle::kFirstChoice + c]->table);
+        quorle::assignText(quorle::tableEntry(choice, n),
+                           mark + textOf(shape.choice - mark.size(), n + static_cast<int>(c)));
       }
       quorle::assignText(quorle::tableEntry(set.A, n), std::to_string(1 + n % 5));
     }
@@ -212,7 +213,7 @@ SetShape largestShape() {
 // ---------------------------------------------------------------------------
 // The baseline: the same reads and writes, plain POSIX
 
-constexpr char kMarker = 0x1A;
+constexpr char kMarker = quorle::kEndMarker;
 
 // The chunks are those of the store's reads (kReadChunkBytes).
 constexpr off_t kChunk = static_cast<off_t>(quorle::kReadChunkBytes);
@@ -332,7 +333,7 @@ struct PlainSet {
     }
     std::string line;
     auto write = [&](std::size_t file, const std::string& text) {
-      line.assign(text).append("\r\n");
+      line.assign(text).append(quorle::kLineEnd);
       if (::pwrite(fds[file], line.data(), line.size(), at[file]) !=
           static_cast<ssize_t>(line.size()))
         die("pwrite");
@@ -509,8 +510,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const char* base = std::getenv("QUORLE_BENCH_DIR");
-  std::string dir = std::string(base && *base ? base : "/tmp") + "/quorle-bench-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr) die("mkdtemp " + dir);
+  const quorle::test::TempDir folder(std::string(base && *base ? base : "/tmp") + "/quorle-bench-");
+  const std::string& dir = folder.path();
   if (::chdir(dir.c_str()) != 0) die("chdir " + dir);
 
   gShape = largestShape();
@@ -567,7 +568,5 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return 0;
 }

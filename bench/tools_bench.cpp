@@ -24,6 +24,7 @@
 
 #include "bench/bench_text.h"
 #include "bench/editor_side.h"
+#include "tests/support/temp_folder.h"
 #include "bench/in_turns.h"
 #include "console/console.h"
 #include "dialogue/progress_line.h"
@@ -84,7 +85,7 @@ const quorle::tools::SetName& setName() {
 }
 
 void writeSet(const std::vector<quorle::tools::QuestionTexts>& set, const char* base = kBase) {
-  const quorle::tools::FamilyBytes bytes = quorle::tools::savedFamily(set);
+  const quorle::tools::FamilyBytes bytes = quorle::savedFamily(set);
   for (const quorle::FamilyFile& f : quorle::kFamily) {
     const std::string name = std::string(base) + std::string(f.extension);
     std::FILE* out = std::fopen(name.c_str(), "wb");
@@ -188,8 +189,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const char* base = std::getenv("QUORLE_BENCH_DIR");
-  std::string dir = std::string(base && *base ? base : "/tmp") + "/quorle-tools-bench-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr || ::chdir(dir.c_str()) != 0) die("no directory " + dir);
+  const quorle::test::TempDir folder(std::string(base && *base ? base : "/tmp") +
+                                     "/quorle-tools-bench-");
+  const std::string& dir = folder.path();
+  if (::chdir(dir.c_str()) != 0) die("no directory " + dir);
 
   benchmark::RegisterBenchmark("check/300", check)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("export/csv/300", exportCsv)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -208,7 +211,6 @@ int main(int argc, char** argv) {
   if (gRatio > 0)
     std::printf("import of 300 questions from CSV / the editor's save of them: %.2f (medians)\n",
                 gRatio);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+
   return 0;
 }

@@ -8,7 +8,8 @@
 #include "runtime/real.h"
 #include "runtime/string_table.h"
 #include "store/dialogue_steps.h"
-#include "store/load_save.h"
+#include "store/editor_run.h"
+#include "store/question_texts.h"
 
 // How the steps count their statements: each statement passes one boundary.
 // An IF passes its boundary once its test is made, whether or not it jumps;
@@ -50,7 +51,7 @@ class ProgressUntilSaved final : public SaveProgress {
 }  // namespace
 
 EditorDialogue::EditorDialogue(Console& console, RunState& run, QuestionFiles& files)
-    : console_(console), run_(run), files_(files) {}
+    : console_(console), run_(run), files_(files), editor_(files, run) {}
 
 void EditorDialogue::print(std::string_view text, PrintSeparator separator) {
   console_.beginPrint();
@@ -155,8 +156,7 @@ void EditorDialogue::reload() {
   print(t.title, PrintSeparator::EndOfLine);
   boundary();
 
-  StorageContext context{set_, names_, loadCounter_, files_, run_};
-  loadQuestionSet(context);
+  editor_.load();
 }
 
 void EditorDialogue::editQuestion() {
@@ -192,18 +192,15 @@ void EditorDialogue::editQuestion() {
   typed_.confirmed();
 
   std::uint16_t number = kSteps.marks;
-  const std::array<StringTable*, 5> choices = {&set_.S1, &set_.S2, &set_.S3, &set_.S4,
-                                               &set_.S5};
-  for (std::size_t i = 0; i < choices.size(); ++i) {  // one line each choice
+  for (std::size_t i = 0; i < kChoices; ++i) {  // one line each choice
     line(number++);
-    StringValue& choice = entry(*choices[i]);
-    assignText(choice, concatText(t.choiceMarks[i], choice));
+    StringValue& choice = entry(set_.*(kTableFiles[kFirstChoice + i]->table));
+    assignText(choice, concatText(kChoiceMarks[i], choice));
     boundary();
   }
 
-  StorageContext context{set_, names_, loadCounter_, files_, run_};
   ProgressUntilSaved progress(progress_, typed_);
-  saveQuestionSet(context, progress);
+  editor_.save(progress);
 
   line(kSteps.saved.clear);
   console_.clearScreen();
@@ -248,18 +245,16 @@ void EditorDialogue::showQuestion() {
   boundary();
 
   std::uint16_t number = kSteps.question.texts;
-  const std::array<StringTable*, 6> texts = {&set_.Q,  &set_.S1, &set_.S2,
-                                             &set_.S3, &set_.S4, &set_.S5};
-  for (StringTable* table : texts) {  // one line each
+  for (std::size_t i = kQuestionText; i < kAnswerText; ++i) {  // one line each
     line(number++);
-    print(entry(*table).view(), PrintSeparator::EndOfLine);
+    print(entry(set_.*(kTableFiles[i]->table)).view(), PrintSeparator::EndOfLine);
     boundary();
   }
 
   line(kSteps.question.answer);  // one print of two items
   console_.beginPrint();
   console_.printText(t.answerLabel, PrintSeparator::Adjacent);
-  console_.printText(entry(set_.A), PrintSeparator::EndOfLine);
+  console_.printText(entry(set_.*(kTableFiles[kAnswerText]->table)), PrintSeparator::EndOfLine);
   boundary();
 
   line(kSteps.question.number);  // one print of two items
@@ -307,9 +302,8 @@ bool EditorDialogue::enterQuestion() {
 
     line(kSteps.entry.incompleteTest);
     bool incomplete = false;
-    for (StringTable* table : {&set_.S1, &set_.S2, &set_.S3, &set_.S4, &set_.S5, &set_.A}) {
-      incomplete = incomplete || entry(*table).empty();
-    }
+    for (std::size_t i = kFirstChoice; i <= kAnswerText; ++i)
+      incomplete = incomplete || entry(set_.*(kTableFiles[i]->table)).empty();
     boundary();
     if (incomplete) continue;
 

@@ -15,6 +15,7 @@
 #include "dialogue/unsaved_question.h"
 #include "runtime/run_state.h"
 #include "store/dialogue_steps.h"
+#include "store/editor_run.h"
 #include "store/family.h"
 #include "store/question_file.h"
 #include "store/question_set.h"
@@ -74,11 +75,14 @@ class EditorDialogue {
   Console& console_;
   RunState& run_;
   QuestionFiles& files_;
-  QuestionSet set_;
+  // The set, its names and the load's counter: the editor's run on the set,
+  // whose load and save the tools, the benchmarks and the tests run too.
+  EditorRun editor_;
+  QuestionSet& set_ = editor_.set;
   StringValue baseName_;
-  FamilyNames names_;
+  FamilyNames& names_ = editor_.names;
   ProgressLine progress_{console_};
-  float loadCounter_ = 0;
+  float& loadCounter_ = editor_.counter;
   float questionNo_ = 0;
   StringValue lastKey_;
   TypedTexts typed_;

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dialogue/texts.h"
 #include "runtime/encoding.h"
 #include "runtime/iconv.h"
 #include "store/file_name.h"
+#include "store/question_texts.h"
 
 namespace quorle {
 namespace {
@@ -233,18 +233,17 @@ std::string shellWord(std::string_view bytes, bool utf8Locale) {
 }
 
 std::string rescueDocument(const UnsavedQuestion& question) {
-  const DialogueTexts& t = dialogueTexts();
   std::string out(kHeader);
   out += std::to_string(question.number);
   for (std::size_t i = 0; i < kTableCount; ++i) {
     out += ',';
     std::string_view text = question.texts[i];
-    if (i >= 1 && i <= 5) {
+    if (isChoice(i)) {
       // A choice typed with its own mark in front keeps the mark the save
       // adds, so that import, which gives a choice no second mark, gives
       // back what the save would have written.
-      const std::string_view mark = t.choiceMarks[i - 1];
-      if (text.substr(0, mark.size()) == mark) {
+      const std::string_view mark = kChoiceMarks[i - kFirstChoice];
+      if (beginsWithMark(text, i - kFirstChoice)) {
         appendField(out, std::string(mark) + std::string(text));
         continue;
       }

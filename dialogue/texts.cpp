@@ -31,9 +31,6 @@ DialogueTexts makeTexts() {
                     utf8ToCp932("     3"), utf8ToCp932("     4"), utf8ToCp932("     5"),
                     utf8ToCp932("解答")};
 
-  t.choiceMarks = {utf8ToCp932("①"), utf8ToCp932("②"), utf8ToCp932("③"), utf8ToCp932("④"),
-                   utf8ToCp932("⑤")};
-
   t.saving = utf8ToCp932("保存中");
   t.savingStep = utf8ToCp932("･");
   t.saved = utf8ToCp932("!");

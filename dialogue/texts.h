@@ -38,8 +38,8 @@ struct DialogueTexts {
   // (Q, S1..S5, A).
   std::array<std::string, kTableCount> entryPrompts;
 
-  // The marks put in front of the choices S1..S5.
-  std::array<std::string, 5> choiceMarks;
+  // (The marks put in front of the choices are the store's: kChoiceMarks,
+  // store/question_texts.h.)
 
   // The save's progress line: its start, the mark of each step, its end.
   std::string saving;      // "保存中"

@@ -67,7 +67,7 @@ inline int importOne(tools::Format format, const std::uint8_t* data, std::size_t
   for (const auto& entry : std::filesystem::directory_iterator(fuzzDir()))
     std::filesystem::remove(entry.path());
   if (mode != tools::ImportMode::New) {
-    const tools::FamilyBytes bytes = tools::savedFamily(existingQuestions());
+    const tools::FamilyBytes bytes = savedFamily(existingQuestions());
     for (const FamilyFile& f : kFamily)
       writeFile(base + std::string(f.extension), *bytes[familyIndex(f)]);
   }
@@ -92,7 +92,7 @@ inline int importOne(tools::Format format, const std::uint8_t* data, std::size_t
   FUZZ_CHECK(read.problems.empty(), "accepted with a problem of its texts");
   want.insert(want.end(), read.questions.begin(), read.questions.end());
   FUZZ_CHECK(outcome.questions == want, "the set written is not the set read");
-  const tools::FamilyBytes saved = tools::savedFamily(want);
+  const tools::FamilyBytes saved = savedFamily(want);
   FUZZ_CHECK(after.size() == kFamilySize, "files beside the set after an import");
   tools::FamilyBytes onDisk;
   for (const FamilyFile& f : kFamily) {

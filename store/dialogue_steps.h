@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "store/family.h"
+#include "store/question_texts.h"
 
 namespace quorle {
 
@@ -138,27 +139,20 @@ inline constexpr DialoguePlaces kDialoguePlaces = {
 // The numbering runs on without a gap or an overlap from one table to the
 // next: the dialogue's start, the load (kFamily, kSetSteps), the question,
 // the save and the end.
-namespace dialogue_steps_detail {
-
-inline constexpr std::size_t kQuestionTexts = 6;  // the question and its five choices
-inline constexpr std::size_t kChoices = 5;
-
-}  // namespace dialogue_steps_detail
-
 static_assert(kDialogueSteps.startUp.tables + kTableCount == kDialogueSteps.startUp.colours);
 static_assert(kDialogueSteps.startUp.names + kTableCount == kDialogueSteps.reload.countName);
 static_assert(kDialogueSteps.reload.title + 1 == kFamily.front().load.openAppend,
               "the load follows the reload step");
 static_assert(kSetSteps.load.nextQuestion + 1 == kDialogueSteps.count.countBefore,
               "the count screen follows the load");
-static_assert(kDialogueSteps.question.texts + dialogue_steps_detail::kQuestionTexts ==
-              kDialogueSteps.question.answer);
+// The question's texts before its answer: the question and its five choices.
+static_assert(kDialogueSteps.question.texts + kAnswerText == kDialogueSteps.question.answer);
 static_assert(kDialogueSteps.question.emptyRow + 1 == kDialogueSteps.askEdit.drain);
 static_assert(kDialogueSteps.askEdit.answerTest + 1 == kDialogueSteps.entry.clear);
 static_assert(kDialogueSteps.entry.prompts + kTableCount == kDialogueSteps.entry.droppedTest);
 static_assert(kDialogueSteps.entry.incompleteTest + 1 == kDialogueSteps.askConfirm.drain);
 static_assert(kDialogueSteps.askConfirm.answerTest + 1 == kDialogueSteps.marks);
-static_assert(kDialogueSteps.marks + dialogue_steps_detail::kChoices == kSetSteps.save.begin,
+static_assert(kDialogueSteps.marks + kChoices == kSetSteps.save.begin,
               "the save follows the marks");
 static_assert(kSetSteps.save.replace + 1 == kDialogueSteps.saved.clear);
 static_assert(kDialogueSteps.saved.clear + 1 == kDialogueSteps.askContinue.drain);

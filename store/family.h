@@ -93,6 +93,12 @@ inline constexpr SetSteps kSetSteps = {
 
 inline constexpr std::size_t kFamilySize = kFamily.size();
 
+// What the save ends each line of a file with, and the byte that ends a
+// file (the load's open pass gives a file that lacks it one). The load ends
+// a line at a CR, with or without the LF after it.
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr char kEndMarker = 0x1A;
+
 inline constexpr std::size_t kTableCount = static_cast<std::size_t>(
     std::count_if(kFamily.begin(), kFamily.end(), [](const FamilyFile& f) { return f.table; }));
 

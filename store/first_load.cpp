@@ -7,9 +7,8 @@
 #include "runtime/string_table.h"
 #include "runtime/string_value.h"
 #include "store/file_name.h"
-#include "store/load_save.h"
+#include "store/editor_run.h"
 #include "store/memory_file_system.h"
-#include "store/question_file.h"
 
 namespace quorle {
 namespace {
@@ -41,50 +40,36 @@ FirstLoad loadIn(std::size_t capacity, std::string_view typedBase, const FamilyB
   StringSpace::Scope space(capacity);
   {
     MemoryFileSystem fs;
-    RunState run;
-    QuestionSet set;
-    float counter = 0;
+    EditorRun editor(FamilyNames{}, fs);
     try {
       // The dialogue's steps before the load: the tables, the name as
       // typed, the eight names formed from it, each stored as a copy.
-      for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
+      editor.createTables();
       StringValue base(typedBase);
-      FamilyNames names;
       for (const FamilyFile& file : kFamily)
-        assignText(names[familyIndex(file)], familyName(base, file));
+        assignText(editor.names[familyIndex(file)], familyName(base, file));
       for (const FamilyFile& file : kFamily) {
         const std::size_t i = familyIndex(file);
-        if (files[i]) fs.put(systemFileName(names[i].view()), *files[i]);
+        if (files[i]) fs.put(systemFileName(editor.names[i].view()), *files[i]);
       }
-      QuestionFiles questionFiles(fs);
-      StorageContext context{set, names, counter, questionFiles, run};
       try {
-        loadQuestionSet(context);
+        editor.load();
       } catch (const Failure& f) {
-        questionFiles.closeAll();
-        out.stop = stopOfLoad(f, run.currentLine(), counter);
+        editor.files.closeAll();
+        out.stop = stopOfLoad(f, editor.run.currentLine(), editor.counter);
       }
     } catch (const Failure& f) {
       // The name itself (longer than a value may be).
       out.stop = LoadStop{f.number, kFamily[0].load.openAppend, 0, 0, f.cause};
     }
-    out.count = std::string(set.NO.view());
-    if (!out.stop) out.questions = questionsOf(set, static_cast<std::size_t>(counter));
+    out.count = std::string(editor.set.NO.view());
+    if (!out.stop) out.questions = editor.questions(static_cast<std::size_t>(editor.counter));
   }
   out.space = space.space().peak();
   return out;
 }
 
 }  // namespace
-
-std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count) {
-  std::vector<QuestionTexts> out(count);
-  const auto tables = familyTables(set);
-  for (std::size_t n = 1; n <= count; ++n)
-    for (std::size_t t = 0; t < kTableCount; ++t)
-      out[n - 1][t] = std::string(tableEntry(*tables[t], static_cast<double>(n)).view());
-  return out;
-}
 
 FirstLoad firstLoad(std::string_view typedBase, const FamilyBytes& files) {
   FirstLoad out = loadIn(StringSpace::kCapacity, typedBase, files);

@@ -3,9 +3,9 @@
 // asked without a window and without touching a disk: the questions, the
 // count, where it stops, and how much of the string space it needs.
 //
-// The run is the editor's own: the seven tables created, the base name as
-// typed and the eight names formed from it as the dialogue forms them, then
-// loadQuestionSet over the bytes held in memory. Nothing here counts the
+// The run is the editor's own (EditorRun): the seven tables created, the
+// base name as typed and the eight names formed from it as the dialogue
+// forms them, then its load over the bytes held in memory. Nothing here counts the
 // space by hand: the values charge a space of their own as they charge the
 // editor's, so the figure is the editor's to the byte.
 
@@ -19,16 +19,11 @@
 
 #include "runtime/failure.h"
 #include "store/family.h"
+#include "store/family_bytes.h"
 #include "store/question_set.h"
+#include "store/question_texts.h"
 
 namespace quorle {
-
-// One question's texts in the order of the table files (question, the five
-// choices, the answer), CP932.
-using QuestionTexts = std::array<std::string, kTableCount>;
-
-// A set's files in the order of the family; nothing for a missing file.
-using FamilyBytes = std::array<std::optional<std::string>, kFamilySize>;
 
 // Where a run of the editor stops: the error number, the line of the step,
 // the file of the family it concerns (index in kFamily) and the line in
@@ -61,8 +56,5 @@ struct FirstLoad {
 // as the editor creates it. A name that cannot be formed (longer than a
 // value may be) stops the run at the load's first step.
 FirstLoad firstLoad(std::string_view typedBase, const FamilyBytes& files);
-
-// Questions 1 to count as the set's tables hold them.
-std::vector<QuestionTexts> questionsOf(QuestionSet& set, std::size_t count);
 
 }  // namespace quorle

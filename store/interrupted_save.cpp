@@ -1,5 +1,6 @@
 #include "store/interrupted_save.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -193,6 +194,62 @@ Plan plan(FileSystem& fs, const SaveNames& names, const std::vector<std::string>
     plan.leftovers.push_back(dir + file);
   }
   return plan;
+}
+
+bool finish(FileSystem& fs, const SaveNames& names, const std::vector<std::string>& files,
+            std::string_view subject, Holder& holder) {
+  const Plan plan = save_recovery::plan(fs, names, files, subject);
+  if (plan.committing)
+    raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
+  const std::string& dir = names.directory();
+  auto subjectOf = [&](const IntentEntry& entry) {
+    const std::string_view typed = holder.typedName(entry.number);
+    return typed.empty() ? subject : typed;
+  };
+
+  // The new question file is held before it takes the name.
+  std::optional<PendingDescriptor> newQuestion;
+  struct stat newInfo {};
+  bool newKept = false;
+  int newLock = 0;
+  for (const Name& n : plan.names) {
+    if (!n.found || n.entry.number != kQuestionFile.number) continue;
+    const int opened =
+        openFile(fs, dir + n.entry.temporary, O_RDWR | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (opened < 0) raiseError(errorNumberFor(errno, FileAction::Create), subjectOf(n.entry));
+    newQuestion.emplace(fs, opened);
+    if (fs.fstat(opened, &newInfo) != 0)
+      raiseError(errorNumberFor(errno, FileAction::Create), subjectOf(n.entry));
+    newLock = takeWriteLock(fs, opened, LockByte::Editor, &newKept);
+    raiseLockRefusal(newLock, FileAction::Create, subject);
+  }
+
+  // Every name that does not hold its new file yet is given it, the
+  // question file last. Readers are not waited for: one that read
+  // meanwhile sees the names change under it and reads again.
+  bool renamed = false;
+  for (const Name& n : plan.names) {
+    if (!n.found) continue;
+    if (fs.rename(dir + n.entry.temporary, dir + n.entry.name) != 0)
+      raiseError(errorNumberFor(errno, FileAction::Create), subjectOf(n.entry));
+    renamed = true;
+    if (n.entry.number == kQuestionFile.number) {
+      // The old question file's descriptor goes, and its locks with it.
+      holder.holdNewQuestionFile(newQuestion->release(), newInfo, newKept, newLock);
+    }
+  }
+  if (renamed) {
+    if (const int error = flushDirectory(fs, directoryPath(dir), holder.heldDescriptor()))
+      raiseError(error, subject);
+  }
+  // The record, then whatever else is left: the next load tries again for
+  // what cannot be removed now.
+  bool removedAll = true;
+  for (const std::string& record : plan.records)
+    if (fs.unlink(record) != 0) removedAll = false;
+  for (const std::string& leftover : plan.leftovers)
+    if (fs.unlink(leftover) != 0) removedAll = false;
+  return removedAll;
 }
 
 }  // namespace save_recovery

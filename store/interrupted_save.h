@@ -1,11 +1,15 @@
 #pragma once
 // What a save that was cut short (a crash, a kill, a power loss) left beside
-// a set, and what the set's next load does about it. The load finishes it
-// before it reads anything (store/set_hold.h); a reader that changes nothing
+// a set, and what the set's next load does about it: planned and carried
+// out here (save_recovery::finish), by the load's first step before it
+// reads anything (store/set_hold.h); a reader that changes nothing
 // (a tool that checks a set) can ask here what it would find and do, and
 // nothing is touched: no file is written, renamed, removed or locked.
 
+#include <sys/stat.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/family.h"
@@ -79,6 +83,33 @@ struct Plan {
 // name as typed, for failures.
 Plan plan(FileSystem& fs, const SaveNames& names, const std::vector<std::string>& familyFiles,
           std::string_view subject);
+
+// What finishing a save needs of whoever holds the set (store/set_hold.h).
+class Holder {
+ public:
+  // The question file's new file, opened and given the editor's lock (lock:
+  // what takeWriteLock told; kept: a lock the kernel keeps), has taken the
+  // question file's name: it is held from now on, the old one let go.
+  virtual void holdNewQuestionFile(int fd, const struct stat& info, bool kept, int lock) = 0;
+  // The descriptor held of the question file (-1: none), which the
+  // directory's flush may go through.
+  virtual int heldDescriptor() const = 0;
+  // The family's name of a file number as typed ("" when not known): the
+  // subject of a failure on that file.
+  virtual std::string_view typedName(int number) const = 0;
+
+ protected:
+  ~Holder() = default;
+};
+
+// A load's first step on what saves cut short left: the plan made and
+// carried out. 75 while another save is giving its files their names.
+// Every name that does not hold its new file yet is given it (the question
+// file last, held before it takes the name), the directory flushed, then
+// the record and the leftovers removed. Whether it removed everything it
+// found (what it cannot remove now, the next load tries again).
+bool finish(FileSystem& fs, const SaveNames& names, const std::vector<std::string>& familyFiles,
+            std::string_view subject, Holder& holder);
 
 }  // namespace save_recovery
 }  // namespace quorle

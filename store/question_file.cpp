@@ -33,7 +33,6 @@ constexpr std::size_t kChunkSize = kReadChunkBytes;
 // The longest line is one byte shorter than the buffer it is collected in.
 constexpr std::size_t kLineBufferSize = 32769;
 constexpr std::size_t kLongestLine = kLineBufferSize - 2;
-constexpr char kEndMarker = 0x1A;
 // Retries when another program swaps a name between the open and the lock.
 constexpr int kOpenAttempts = 8;
 
@@ -162,7 +161,11 @@ struct QuestionFiles::State {
   }
 
   bool nextByte(OpenFile& file, char& byte);
-  const std::string& readLineBytes(OpenFile& file);
+  // The reading rules. A line longer than `longest` bytes fails (15);
+  // `end`, when given, is told where the line's bytes end in the file
+  // (before the CR, or the end marker, that ends it).
+  const std::string& readLineBytes(OpenFile& file, std::size_t longest = kLongestLine,
+                                   std::int64_t* end = nullptr);
   // Forgets the numbers of the new files of a save (their descriptors are
   // the replacement's).
   void dropReplacements() noexcept {
@@ -399,18 +402,19 @@ void QuestionFiles::writeLine(int number, std::string_view text) {
     // One write per line: every line written is in the file at once.
     file.markerInPlace = false;
     std::string& bytes = s.written;
-    if (bytes.size() < text.size() + 2) bytes.resize(text.size() + 2);
+    if (bytes.size() < text.size() + kLineEnd.size()) bytes.resize(text.size() + kLineEnd.size());
     std::memcpy(bytes.data(), text.data(), text.size());
-    bytes[text.size()] = '\r';
-    bytes[text.size() + 1] = '\n';
-    const int error = writeAllAt(s.fs, file.fd, bytes.data(), text.size() + 2, file.position);
+    std::memcpy(bytes.data() + text.size(), kLineEnd.data(), kLineEnd.size());
+    const int error =
+        writeAllAt(s.fs, file.fd, bytes.data(), text.size() + kLineEnd.size(), file.position);
     file.size = std::max(file.size, file.position);
     if (error) raiseError(error, file.typed);
   });
 }
 
 // The reading rules: the next line of the file into `line`.
-const std::string& QuestionFiles::State::readLineBytes(OpenFile& file) {
+const std::string& QuestionFiles::State::readLineBytes(OpenFile& file, std::size_t longest,
+                                                       std::int64_t* end) {
   if (file.position >= file.size) raiseError(kErrorPastEnd, file.typed);
   line.clear();
   line.reserve(kLineBufferSize);
@@ -425,16 +429,17 @@ const std::string& QuestionFiles::State::readLineBytes(OpenFile& file) {
       ++special;
     const auto length = static_cast<std::size_t>(special - run);
     if (length > 0) {
-      if (line.size() + length > kLongestLine) raiseError(kErrorStringTooLong, file.typed);
+      if (line.size() + length > longest) raiseError(kErrorStringTooLong, file.typed);
       line.append(run, length);
       file.position += static_cast<std::int64_t>(length);
       continue;
     }
     ++file.position;
     if (byte == '\r') {
+      if (end != nullptr) *end = file.position - 1;
       char after;
       if (nextByte(file, after) && after == '\n') ++file.position;
-      break;
+      return line;
     }
     if (byte == '\0') {
       // The 00 bytes after it in this chunk go the same way at once.
@@ -444,10 +449,14 @@ const std::string& QuestionFiles::State::readLineBytes(OpenFile& file) {
       file.position += static_cast<std::int64_t>(zeros - zero);
       continue;
     }
-    if (byte == kEndMarker && file.position == file.size) break;
-    if (line.size() == kLongestLine) raiseError(kErrorStringTooLong, file.typed);
+    if (byte == kEndMarker && file.position == file.size) {
+      if (end != nullptr) *end = file.position - 1;
+      return line;
+    }
+    if (line.size() == longest) raiseError(kErrorStringTooLong, file.typed);
     line.push_back(byte);
   }
+  if (end != nullptr) *end = file.position;
   return line;
 }
 
@@ -468,6 +477,21 @@ void QuestionFiles::readLineInto(int number, StringValue& target) {
     OpenFile& file = s.require(number);
     if (file.append) raiseError(kErrorBadFileMode, file.typed);
     assignNewText(target, s.readLineBytes(file));
+  });
+}
+
+QuestionFiles::LineAsRead QuestionFiles::readLineAsIs(int number) {
+  return withMemory({}, [&] {
+    State& s = *state_;
+    OpenFile& file = s.require(number);
+    if (file.append) raiseError(kErrorBadFileMode, file.typed);
+    LineAsRead out;
+    out.begin = static_cast<std::size_t>(file.position);
+    std::int64_t end = file.position;
+    out.text = s.readLineBytes(file, std::string::npos, &end);
+    out.end = static_cast<std::size_t>(end);
+    out.tooLong = out.text.size() > kLongestLine;
+    return out;
   });
 }
 

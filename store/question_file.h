@@ -72,6 +72,17 @@ class QuestionFiles : public FileCloser {
   // the reading passes over, is kept to its first kLongestZeroRun bytes: the
   // lines read are the same, and a file of gigabytes of them costs no more.
   std::string readRemainingBytes(int number);
+  // The next line by the reading rules, however long it is (a tool's look
+  // at every line), with where its bytes stand in the file: from `begin` to
+  // `end`, before the CR or the end marker that ends it. `tooLong`: readLine
+  // would fail on it (15).
+  struct LineAsRead {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string text;
+    bool tooLong = false;
+  };
+  LineAsRead readLineAsIs(int number);
   bool isAtEnd(int number);
   void closeAll();
   void deleteFile(std::string_view name);

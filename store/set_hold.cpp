@@ -140,60 +140,12 @@ void SetHold::claim(bool create) {
 bool SetHold::finishInterruptedSave() {
   std::vector<std::string> files;
   for (const std::string& name : onDisk_) files.push_back(splitName(name).second);
-  const std::string_view subject = typed_[kQuestion];
-  save_recovery::Plan plan = save_recovery::plan(fs_, saveNames_, files, subject);
-  if (plan.committing)
-    raiseError(kErrorAccessDenied, subject, FailureCause::SetOpenElsewhere);
-  const std::string& dir = saveNames_.directory();
-  auto subjectOf = [&](const IntentEntry& entry) {
-    const std::string_view typed = typedName(entry.number);
-    return typed.empty() ? subject : typed;
-  };
+  return save_recovery::finish(fs_, saveNames_, files, typed_[kQuestion], *this);
+}
 
-  // The new question file is held before it takes the name.
-  std::optional<PendingDescriptor> newQuestion;
-  struct stat newInfo {};
-  bool newKept = false;
-  int newLock = 0;
-  for (const save_recovery::Name& n : plan.names) {
-    if (!n.found || n.entry.number != kQuestionFile.number) continue;
-    const int opened =
-        openFile(fs_, dir + n.entry.temporary, O_RDWR | O_NOFOLLOW | O_NONBLOCK, 0);
-    if (opened < 0) raiseError(errorNumberFor(errno, FileAction::Create), subjectOf(n.entry));
-    newQuestion.emplace(fs_, opened);
-    if (fs_.fstat(opened, &newInfo) != 0)
-      raiseError(errorNumberFor(errno, FileAction::Create), subjectOf(n.entry));
-    newLock = takeWriteLock(fs_, opened, LockByte::Editor, &newKept);
-    raiseLockRefusal(newLock, FileAction::Create, subject);
-  }
-
-  // Every name that does not hold its new file yet is given it, the
-  // question file last. Readers are not waited for: one that read
-  // meanwhile sees the names change under it and reads again.
-  bool renamed = false;
-  for (const save_recovery::Name& n : plan.names) {
-    if (!n.found) continue;
-    if (fs_.rename(dir + n.entry.temporary, dir + n.entry.name) != 0)
-      raiseError(errorNumberFor(errno, FileAction::Create), subjectOf(n.entry));
-    renamed = true;
-    if (n.entry.number == kQuestionFile.number) {
-      // The old question file's descriptor goes, and its locks with it.
-      adopt(newQuestion->release(), newInfo.st_dev, newInfo.st_ino, newKept);
-      if (newLock == kOnlySharedLocksInTheWay) holdWithFile();
-    }
-  }
-  if (renamed) {
-    if (const int error = flushDirectory(fs_, directoryPath(dir), fd_))
-      raiseError(error, subject);
-  }
-  // The record, then whatever else is left: the next load tries again for
-  // what cannot be removed now.
-  bool removedAll = true;
-  for (const std::string& record : plan.records)
-    if (fs_.unlink(record) != 0) removedAll = false;
-  for (const std::string& leftover : plan.leftovers)
-    if (fs_.unlink(leftover) != 0) removedAll = false;
-  return removedAll;
+void SetHold::holdNewQuestionFile(int fd, const struct stat& info, bool kept, int lock) {
+  adopt(fd, info.st_dev, info.st_ino, kept);
+  if (lock == kOnlySharedLocksInTheWay) holdWithFile();
 }
 
 int SetHold::takeOver(int fd, dev_t device, ino_t inode, bool kept) {

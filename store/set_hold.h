@@ -38,13 +38,14 @@
 #include <string_view>
 
 #include "store/family.h"
+#include "store/interrupted_save.h"
 #include "store/save_names.h"
 
 namespace quorle {
 
 class FileSystem;
 
-class SetHold {
+class SetHold : private save_recovery::Holder {
  public:
   explicit SetHold(FileSystem& fs);
   ~SetHold();
@@ -64,7 +65,7 @@ class SetHold {
   bool known() const { return saveNames_.valid(); }
   const SaveNames& saveNames() const { return saveNames_; }
   // The family's name of the file number as typed ("" when not known).
-  std::string_view typedName(int number) const;
+  std::string_view typedName(int number) const override;
   // The name (as on disk) is one of the set's.
   bool isFamilyName(const std::string& name) const;
 
@@ -94,8 +95,12 @@ class SetHold {
   // Holds the file the question file's name holds now, unless held already;
   // creates it when missing if asked to.
   void claim(bool create);
-  // Whether it removed everything it found.
+  // What saves cut short left, finished (save_recovery::finish): whether it
+  // removed everything it found.
   bool finishInterruptedSave();
+  // save_recovery::Holder
+  void holdNewQuestionFile(int fd, const struct stat& info, bool kept, int lock) override;
+  int heldDescriptor() const override { return fd_; }
   // The set held by a hold file of ours beside it as well, when readers'
   // locks keep the question file's editor's lock out; 75 when another
   // quorle holds the question file meanwhile.

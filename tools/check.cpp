@@ -9,8 +9,8 @@
 #include "runtime/number_text.h"
 #include "runtime/string_value.h"
 #include "store/dialogue_steps.h"
+#include "store/family_bytes.h"
 #include "store/question_set.h"
-#include "tools/family_scan.h"
 #include "tools/i18n.h"
 #include "tools/report.h"
 #include "tools/text.h"
@@ -57,7 +57,7 @@ class SetCheck {
                  "quorle leaves them alone"));
     if (const auto refusal = openPassRefusal(name_, files_))
       error(refusal->file, 0, stopDescription(*refusal), *refusal);
-    for (std::size_t i = 0; i < kFamilySize; ++i) scan_[i] = scanFile(files_[i]);
+    for (std::size_t i = 0; i < kFamilySize; ++i) scan_[i] = fileLines(files_[i]);
     questions_ = scan_[familyIndex(kQuestionFile)].lines.size();
     read_ = std::min(questions_, kMostQuestions);
 
@@ -72,7 +72,7 @@ class SetCheck {
   }
 
  private:
-  std::string_view lineBytes(std::size_t file, const ScannedLine& line) const {
+  std::string_view lineBytes(std::size_t file, const FileLine& line) const {
     return std::string_view(*files_[file]).substr(line.begin, line.end - line.begin);
   }
 
@@ -125,7 +125,7 @@ class SetCheck {
     const std::size_t i = familyIndex(file);
     const std::size_t t = static_cast<std::size_t>(
         std::find(kTableFiles.begin(), kTableFiles.end(), &file) - kTableFiles.begin());
-    const std::vector<ScannedLine>& lines = scan_[i].lines;
+    const std::vector<FileLine>& lines = scan_[i].lines;
     const std::size_t held = lines.size();
     for (std::size_t n = 1; n <= std::min(held, read_); ++n) checkText(i, t, n, lines[n - 1]);
     if (&file == &kQuestionFile) return;
@@ -155,7 +155,7 @@ class SetCheck {
   }
 
   // One line that the load reads into the table t as question n.
-  void checkText(std::size_t file, std::size_t t, std::size_t n, const ScannedLine& line) {
+  void checkText(std::size_t file, std::size_t t, std::size_t n, const FileLine& line) {
     if (line.tooLong) {
       const EditorStop stop{kErrorStringTooLong, kFamily[file].load.fill, file, n, {}};
       error(file, n,
@@ -174,7 +174,7 @@ class SetCheck {
     if (isChoice(t) && !beginsWithMark(text, t - kFirstChoice)) {
       warning(file, n,
               fill(tr("choice {1} lacks its mark {2}"),
-                   {std::to_string(t), display_.cp932(choiceMarks()[t - kFirstChoice])}));
+                   {std::to_string(t), display_.cp932(kChoiceMarks[t - kFirstChoice])}));
     }
     const std::size_t typed = typedLength(text, t);
     if (typed > kLongestTyped) {
@@ -207,10 +207,10 @@ class SetCheck {
 
   void checkCountFile() {
     const std::size_t c = familyIndex(kCountFile);
-    const std::vector<ScannedLine>& lines = scan_[c].lines;
+    const std::vector<FileLine>& lines = scan_[c].lines;
     std::string count = "0";
     if (!lines.empty()) {
-      const ScannedLine& line = lines.front();
+      const FileLine& line = lines.front();
       if (line.tooLong) {
         const EditorStop stop{kErrorStringTooLong, kCountFile.load.fill, c, 1, {}};
         error(c, 1,
@@ -263,27 +263,17 @@ class SetCheck {
   // line as the line gives it, a missing line or one too long empty: the
   // family the load would read once the errors of the files are mended.
   FamilyBytes mendedFamily() const {
-    FamilyBytes out;
+    std::vector<QuestionTexts> questions(read_);
     for (std::size_t t = 0; t < kTableCount; ++t) {
-      const std::size_t i = familyIndex(*kTableFiles[t]);
-      std::string bytes;
-      for (std::size_t n = 1; n <= read_; ++n) {
+      const std::vector<FileLine>& lines = scan_[familyIndex(*kTableFiles[t])].lines;
+      for (std::size_t n = 1; n <= std::min(read_, lines.size()); ++n)
         // A line too long must be cut anyway: how long it will be is not known.
-        if (n <= scan_[i].lines.size() && !scan_[i].lines[n - 1].tooLong)
-          bytes.append(scan_[i].lines[n - 1].text);
-        bytes.append(kLineEnd);
-      }
-      out[i] = bytes + kEndMarker;
+        if (!lines[n - 1].tooLong) questions[n - 1][t] = lines[n - 1].text;
     }
-    const std::size_t c = familyIndex(kCountFile);
-    if (!scan_[c].lines.empty()) {
-      const std::string text =
-          scan_[c].lines.front().tooLong ? std::string() : scan_[c].lines.front().text;
-      out[c] = text + std::string(kLineEnd) + kEndMarker;
-    } else {
-      out[c] = std::string(1, kEndMarker);
-    }
-    return out;
+    const std::vector<FileLine>& count = scan_[familyIndex(kCountFile)].lines;
+    std::optional<std::string_view> countLine;
+    if (!count.empty()) countLine = count.front().tooLong ? std::string_view() : count.front().text;
+    return familyBytes(questions, countLine);
   }
 
   void checkStringSpace() {
@@ -328,7 +318,7 @@ class SetCheck {
 
   const SetName& name_;
   FamilyBytes files_;
-  std::array<ScannedFile, kFamilySize> scan_;
+  std::array<FileLines, kFamilySize> scan_;
   std::size_t questions_ = 0;  // lines of the question file
   std::size_t read_ = 0;       // the questions the load reads (at most 300)
   std::vector<Finding> findings_;

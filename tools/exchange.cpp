@@ -55,7 +55,7 @@ std::optional<Encoding> encodingNamed(std::string_view name) {
 
 std::string_view choiceWithoutMark(std::string_view stored, std::size_t choice) {
   if (!beginsWithMark(stored, choice)) return stored;
-  const std::string_view rest = stored.substr(choiceMarks()[choice].size());
+  const std::string_view rest = stored.substr(kChoiceMarks[choice].size());
   // Taken off, the text would look marked to an import, which then would
   // not give it its mark back.
   if (beginsWithMark(rest, choice)) return stored;
@@ -64,7 +64,7 @@ std::string_view choiceWithoutMark(std::string_view stored, std::size_t choice) 
 
 std::string markedChoice(std::string_view choice, std::size_t index) {
   if (beginsWithMark(choice, index)) return std::string(choice);
-  std::string out = choiceMarks()[index];
+  std::string out(kChoiceMarks[index]);
   out += choice;
   return out;
 }

@@ -13,10 +13,9 @@
 #include "runtime/string_value.h"
 #include "store/file_name.h"
 #include "store/file_system.h"
-#include "store/load_save.h"
+#include "store/editor_run.h"
 #include "store/question_file.h"
 #include "store/question_set.h"
-#include "store/save_progress.h"
 #include "tools/i18n.h"
 #include "tools/report.h"
 #include "tools/text.h"
@@ -26,13 +25,6 @@ namespace {
 
 constexpr std::size_t kMostQuestions = QuestionSet::kHighestIndex;
 
-// A save that shows nothing.
-struct NoProgress final : SaveProgress {
-  void saveBegins() override {}
-  void stepBegins() override {}
-  void linesWritten() override {}
-};
-
 // Failures of a load that are about the texts, not about reaching the
 // files: a set that fails so is still replaced whole.
 bool failsOnTexts(int error) {
@@ -40,22 +32,12 @@ bool failsOnTexts(int error) {
          error == kErrorStringSpaceFull;
 }
 
-// The set as the editor holds it for a load (and a save) of its files, with
-// no window: a string space of its own (the set is all it holds), the tables
-// made, the eight names formed. createTables raises what createTable raises.
-struct EditorRun {
-  EditorRun(const SetName& name, FileSystem& fs) : files(fs), names(familyNames(name.typed)) {}
-  void createTables() {
-    for (StringTable* table : familyTables(set)) createTable(*table, QuestionSet::kHighestIndex);
-  }
-
-  StringSpace::Scope space;
-  RunState run;
-  QuestionFiles files;
-  QuestionSet set;
-  float counter = 0;
-  FamilyNames names;
-  StorageContext context{set, names, counter, files, run};
+// The editor's run on the set, with no window and a string space of its
+// own (the set is all it holds).
+struct WindowlessEditor {
+  WindowlessEditor(const SetName& name, FileSystem& fs) : editor(familyNames(name.typed), fs) {}
+  StringSpace::Scope space;  // first: outlives every value of the run
+  EditorRun editor;
 };
 
 // The files of the set that do not exist (lstat finds nothing by the name).
@@ -85,7 +67,7 @@ void removeCreatedFiles(FileSystem& fs, const std::vector<std::string>& created)
       const int fd = fs.open(*name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
       if (fd < 0) continue;
       char byte = 0;
-      asCreated = fs.pread(fd, &byte, 1, 0) == 1 && byte == '\x1A';
+      asCreated = fs.pread(fd, &byte, 1, 0) == 1 && byte == kEndMarker;
       fs.close(fd);
     }
     if (asCreated) fs.unlink(*name);
@@ -104,14 +86,13 @@ std::optional<std::string> writeFiles(EditorRun& editor, const LoadedSet& seen,
   QuestionFiles& files = editor.files;
   QuestionSet& set = editor.set;
   float& counter = editor.counter;
-  StorageContext& context = editor.context;
   try {
     editor.createTables();
     try {
-      loadQuestionSet(context);
+      editor.load();
       if (mode != ImportMode::Replace) {
         const std::size_t count = static_cast<std::size_t>(counter);
-        if (seen.stop || questionsOf(set, count) != seen.questions || set.NO.view() != seen.count)
+        if (seen.stop || editor.questions(count) != seen.questions || set.NO.view() != seen.count)
           return tr("the set changed while it was being imported");
       }
     } catch (const Failure& f) {
@@ -133,8 +114,7 @@ std::optional<std::string> writeFiles(EditorRun& editor, const LoadedSet& seen,
       for (std::size_t t = 0; t < kTableCount; ++t)
         assignText(tableEntry(*tables[t], static_cast<double>(n)), questions[n - 1][t]);
 
-    NoProgress progress;
-    saveQuestionSet(context, progress);
+    editor.save();
   } catch (const Failure& f) {
     return fill(tr("the save failed ({1}); the set is as it was"),
                 {stopDescription(EditorStop{f.number, run.currentLine(), 0, 0, f.cause})});
@@ -145,11 +125,11 @@ std::optional<std::string> writeFiles(EditorRun& editor, const LoadedSet& seen,
 std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedSet& seen,
                                               const std::vector<QuestionTexts>& questions,
                                               ImportMode mode, FileSystem& fs) {
-  EditorRun editor(name, fs);
+  WindowlessEditor run(name, fs);
   // A set that did not exist before the import does not after a refusal:
   // what its load created goes again (the set still held meanwhile).
-  const std::vector<std::string> missing = missingFiles(fs, editor.names);
-  std::optional<std::string> refused = writeFiles(editor, seen, questions, mode);
+  const std::vector<std::string> missing = missingFiles(fs, run.editor.names);
+  std::optional<std::string> refused = writeFiles(run.editor, seen, questions, mode);
   if (refused) removeCreatedFiles(fs, missing);
   return refused;
 }
@@ -158,10 +138,11 @@ std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedS
 // the editor's load finishes it (that load's first step does): what follows
 // sees the set whole. A refusal, or nothing.
 std::optional<std::string> finishInterruptedSave(const SetName& name, FileSystem& fs) {
-  EditorRun editor(name, fs);
+  WindowlessEditor run(name, fs);
+  EditorRun& editor = run.editor;
   try {
     editor.createTables();
-    loadQuestionSet(editor.context);
+    editor.load();
   } catch (const Failure& f) {
     editor.files.closeAll();
     // Past its first step the save is finished; what the texts hold is for

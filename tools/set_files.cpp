@@ -41,7 +41,7 @@ std::optional<SetName> setNameFromArgument(std::string_view argument) {
 
 std::size_t typedLength(std::string_view stored, std::size_t text) {
   if (!isChoice(text) || !beginsWithMark(stored, text - kFirstChoice)) return stored.size();
-  return stored.size() - choiceMarks()[text - kFirstChoice].size();
+  return stored.size() - kChoiceMarks[text - kFirstChoice].size();
 }
 
 std::string shownFileName(const SetName& name, const FamilyFile& file) {
@@ -103,29 +103,6 @@ std::optional<EditorStop> openPassRefusal(const SetName& name, const FamilyBytes
                         FailureCause::None};
   }
   return std::nullopt;
-}
-
-FamilyBytes savedFamily(const std::vector<QuestionTexts>& questions) {
-  FamilyBytes out;
-  std::size_t written = 0;
-  std::array<std::string, kTableCount> tables;
-  for (const QuestionTexts& q : questions) {
-    // The save's loop: past 300, or at the first empty question text.
-    if (written == static_cast<std::size_t>(QuestionSet::kHighestIndex) ||
-        q[kQuestionText].empty())
-      break;
-    for (std::size_t t = 0; t < kTableCount; ++t) tables[t].append(q[t]).append(kLineEnd);
-    ++written;
-  }
-  for (std::size_t t = 0; t < kTableCount; ++t) {
-    tables[t] += kEndMarker;
-    out[familyIndex(*kTableFiles[t])] = std::move(tables[t]);
-  }
-  std::string count = numberToText(static_cast<double>(written));
-  count.append(kLineEnd);
-  count += kEndMarker;
-  out[familyIndex(kCountFile)] = std::move(count);
-  return out;
 }
 
 }  // namespace quorle::tools

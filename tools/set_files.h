@@ -13,26 +13,17 @@
 
 #include "runtime/failure.h"
 #include "store/family.h"
+#include "store/family_bytes.h"
 #include "store/first_load.h"
 #include "store/interrupted_save.h"
+#include "store/question_texts.h"
 
 namespace quorle::tools {
 
-// One question's texts in the order of the table files (question, the five
-// choices, the answer), CP932.
+// What a question is (its texts, kQuestionText to kAnswerText, and the
+// marks): store/question_texts.h; the files' bytes in memory, written and
+// read: store/family_bytes.h.
 using QuestionTexts = quorle::QuestionTexts;
-
-// Where a text stands among a question's texts.
-inline constexpr std::size_t kQuestionText = 0;
-inline constexpr std::size_t kFirstChoice = 1;
-inline constexpr std::size_t kChoices = 5;
-inline constexpr std::size_t kAnswerText = 6;
-static_assert(kTableCount == 7, "a question, five choices and an answer");
-
-// The text is one of the five choices.
-constexpr bool isChoice(std::size_t text) {
-  return text >= kFirstChoice && text < kFirstChoice + kChoices;
-}
 
 // The longest text the editor's line input takes.
 inline constexpr std::size_t kLongestTyped = 255;
@@ -40,11 +31,6 @@ inline constexpr std::size_t kLongestTyped = 255;
 // How many bytes of a text as the author types it: a choice's own mark at
 // its front is the editor's, not typed.
 std::size_t typedLength(std::string_view stored, std::size_t text);
-
-// What the editor's save ends each line of a file with, and the byte it
-// ends the file with.
-inline constexpr std::string_view kLineEnd = "\r\n";
-inline constexpr char kEndMarker = 0x1A;
 
 // A set's files in the order of the family; nothing for a missing file.
 using FamilyBytes = quorle::FamilyBytes;
@@ -92,10 +78,5 @@ FamilyOnDisk readFamily(const SetName& name);
 // of permission (a file that may not be written, a missing file whose
 // directory may not be written), or nothing.
 std::optional<EditorStop> openPassRefusal(const SetName& name, const FamilyBytes& files);
-
-// The eight files exactly as the editor's save writes the questions: a line
-// each in every table file, the count (a blank and the number) in the
-// count file, each file ending in the end marker.
-FamilyBytes savedFamily(const std::vector<QuestionTexts>& questions);
 
 }  // namespace quorle::tools

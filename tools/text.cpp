@@ -20,18 +20,6 @@ bool isUtf8Name(std::string codeset) {
 
 }  // namespace
 
-const std::array<std::string, 5>& choiceMarks() {
-  static const std::array<std::string, 5> marks = {utf8ToCp932("①"), utf8ToCp932("②"),
-                                                   utf8ToCp932("③"), utf8ToCp932("④"),
-                                                   utf8ToCp932("⑤")};
-  return marks;
-}
-
-bool beginsWithMark(std::string_view text, std::size_t choice) {
-  const std::string& mark = choiceMarks()[choice];
-  return text.substr(0, mark.size()) == mark;
-}
-
 std::string lowered(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(),

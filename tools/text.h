@@ -13,11 +13,6 @@
 
 namespace quorle::tools {
 
-// The marks the editor puts in front of the five choices, ① to ⑤, as CP932.
-const std::array<std::string, 5>& choiceMarks();
-// The text begins with the mark of choice `choice` (0 to 4).
-bool beginsWithMark(std::string_view text, std::size_t choice);
-
 // The text with its capital letters made small (a name given in any case).
 std::string lowered(std::string_view text);
 

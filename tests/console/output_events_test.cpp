@@ -78,7 +78,11 @@ TEST_P(RepaintEvents, RedrawTheWholeScreenFromTheCellBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, RepaintEvents,
-                         ::testing::Values(EventKind::Repaint, EventKind::Resize));
+                         ::testing::Values(EventKind::Repaint, EventKind::Resize),
+                         [](const auto& info) {
+                           return std::string(info.param == EventKind::Repaint ? "Repaint"
+                                                                               : "Resize");
+                         });
 
 TEST(Events, CopyTextGivesEachRowToItsLastNonBlankAndLeavesOutBlankRows) {
   ConsoleRig rig;
@@ -179,4 +183,11 @@ TEST(BuildingBlocks, CaretShownFollowsTheCursor) {
 }
 
 }  // namespace
+
+namespace platform {
+// What GoogleTest prints of an event kind, and so CTest lists.
+void PrintTo(EventKind kind, std::ostream* os) {
+  *os << (kind == EventKind::Repaint ? "Repaint" : kind == EventKind::Resize ? "Resize" : "other");
+}
+}  // namespace platform
 }  // namespace quorle

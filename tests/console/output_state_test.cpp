@@ -128,6 +128,13 @@ struct ColourCase {
   platform::Rgb ink, paper;  // of a character written after the clear
 };
 
+// "Fg7Bg0": the colours set before the clear.
+std::string nameOf(const ColourCase& c) {
+  return "Fg" + std::to_string(c.foreground) + "Bg" + std::to_string(c.background);
+}
+// What GoogleTest prints of the case, and so CTest lists: its name.
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << nameOf(c); }
+
 class DrawnColours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(DrawnColours, OfACharacterAfterTheClear) {
@@ -150,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // 8..15: the colour of n - 8 as the block, the
                       // background value as the character.
                       ColourCase{9, 15, {255, 255, 255}, {0, 0, 255}},
-                      ColourCase{15, 12, {128, 128, 0}, {255, 255, 255}}));
+                      ColourCase{15, 12, {128, 128, 0}, {255, 255, 255}}),
+    [](const auto& info) { return nameOf(info.param); });
 
 TEST(SetColor, ForegroundBelow8EndsReverseDrawing) {
   ConsoleRig rig;

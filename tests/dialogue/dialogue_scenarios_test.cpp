@@ -150,6 +150,8 @@ TEST_F(Dialogue, NameIsAskedUntilGivenAndNamesTheEightFiles) {
 // --- the question number ---
 
 struct RangeCase {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   int setSize;
   const char* countLine;  // the count file's line; nullptr: as the editor writes it
@@ -228,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
 // --- the yes/no questions ---
 
 struct KeyCase {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::string key;  // UTF-8
   bool yes;

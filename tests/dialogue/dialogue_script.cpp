@@ -10,6 +10,8 @@
 
 #include "platform/key_codes.h"
 #include "runtime/encoding.h"
+#include "store/family_bytes.h"
+#include "tests/support/family_files.h"
 #include "tests/support/test_support.h"
 
 namespace quorle::testing {
@@ -116,33 +118,22 @@ static_assert(kQuestionTexts.size() == kTableCount, "a text of Question for each
 }  // namespace
 
 Family familyOf(const std::vector<Question>& questions, std::optional<std::string> countLine) {
-  Family family;
-  for (std::size_t t = 0; t < kTableCount; ++t) {
-    std::string bytes;
-    for (const Question& q : questions) bytes += utf8ToCp932(q.*kQuestionTexts[t]) + "\r\n";
-    family[std::string(kTableFiles[t]->extension)] = bytes + "\x1A";
+  std::vector<QuestionTexts> texts;
+  for (const Question& q : questions) {
+    QuestionTexts& out = texts.emplace_back();
+    for (std::size_t t = 0; t < kTableCount; ++t) out[t] = utf8ToCp932(q.*kQuestionTexts[t]);
   }
-  family[std::string(kCountFile.extension)] =
-      utf8ToCp932(countLine.value_or(" " + std::to_string(questions.size()))) + "\r\n\x1A";
-  return family;
+  return test::byExtension(familyBytes(
+      texts, utf8ToCp932(countLine.value_or(" " + std::to_string(questions.size())))));
 }
 
 void writeFamily(const std::string& base, const Family& family) {
-  for (const auto& [extension, bytes] : family) {
-    std::ofstream out(base + extension, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << base + extension;
-  }
+  test::writeFamily(base, test::fromExtensions(family));
 }
 
 Family readFamily(const std::string& base) {
-  Family family;
-  for (const FamilyFile& file : kFamily) {
-    const std::string extension(file.extension);
-    std::ifstream in(base + extension, std::ios::binary);
-    family[extension] =
-        in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<missing>");
-  }
+  Family family = test::byExtension(test::readFamily(base));
+  for (const FamilyFile& file : kFamily) family.try_emplace(std::string(file.extension), "<missing>");
   return family;
 }
 
@@ -152,10 +143,10 @@ std::string countRow(std::string_view countText) {
 
 // --- DialogueTest ---
 
-DialogueTest::DialogueTest() : previousDir_(fs::current_path()) {
-  std::string pattern = (fs::temp_directory_path() / "quorle-dialogue-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
+DialogueTest::DialogueTest()
+    : previousDir_(fs::current_path()),
+      folder_((fs::temp_directory_path() / "quorle-dialogue-").string()),
+      dir_(folder_.path()) {
   fs::current_path(dir_);
   run.setEventPump(&console);
   run.setConsole(&console);
@@ -165,7 +156,6 @@ DialogueTest::DialogueTest() : previousDir_(fs::current_path()) {
 DialogueTest::~DialogueTest() {
   std::error_code ignored;
   fs::current_path(previousDir_, ignored);
-  fs::remove_all(dir_, ignored);
 }
 
 int DialogueTest::runDialogue() {

@@ -33,6 +33,7 @@
 #include "store/family.h"
 #include "store/question_file.h"
 #include "tests/store/faulty_file_system.h"
+#include "tests/support/temp_folder.h"
 
 namespace quorle::testing {
 
@@ -143,6 +144,7 @@ class DialogueTest : public ::testing::Test {
 
   StringSpace::Scope space_;
   std::filesystem::path previousDir_;
+  test::TempDir folder_;  // the current directory during the test
   std::filesystem::path dir_;
   ScriptWindow window;
   RunState run;

@@ -137,6 +137,8 @@ TEST_F(Rescue, ASaveThatFailsKeepsTheConfirmedQuestionForImport) {
 // was typed is kept, the line being typed as its Enter would have given it,
 // the texts not yet typed empty.
 struct Stop {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const Stop& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::function<void(Rescue&)> script;
   std::array<std::string, kTableCount> texts;  // UTF-8; "{typed}" the question typeAll types

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers for the store's tests: a temporary directory per test,
-// files written and read byte for byte, the error number of a failure, and
+// Small helpers for the store's tests: a temporary directory per test
+// (tests/support/temp_folder.h), files written and read byte for byte, the error number of a failure, and
 // the process's locale given back after a test that changes it.
 
 #include <dirent.h>
@@ -21,36 +21,9 @@
 #include <string_view>
 
 #include "runtime/failure.h"
+#include "tests/support/temp_folder.h"
 
 namespace quorle::test {
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/quorle-store-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) std::abort();
-    path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    // Give every directory back its permissions so that it can be removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored)) ::chmod(it->path().c_str(), 0700);
-    }
-    ::chmod(path_.c_str(), 0700);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
 
 inline void writeBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

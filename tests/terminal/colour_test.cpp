@@ -29,14 +29,20 @@ struct NearestCase {
 class Nearest : public testing::TestWithParam<NearestCase> {};
 
 // e.g. Palette16_FF0000: the palette and the colour asked for.
-std::string nearestCaseName(const testing::TestParamInfo<NearestCase>& info) {
+std::string nameOf(const NearestCase& c) {
   static constexpr const char* kModes[] = {"Direct", "Palette256", "Palette16", "Palette8",
                                            "Monochrome"};
   char rgb[8];
-  std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", info.param.colour.r, info.param.colour.g,
-                info.param.colour.b);
-  return std::string(kModes[static_cast<int>(info.param.mode)]) + "_" + rgb;
+  std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", c.colour.r, c.colour.g, c.colour.b);
+  return std::string(kModes[static_cast<int>(c.mode)]) + "_" + rgb;
 }
+
+std::string nearestCaseName(const testing::TestParamInfo<NearestCase>& info) {
+  return nameOf(info.param);
+}
+
+// What GoogleTest prints of the case, and so CTest lists: its name.
+void PrintTo(const NearestCase& c, std::ostream* os) { *os << nameOf(c); }
 
 TEST_P(Nearest, TheConsolesColoursOnEachPalette) {
   EXPECT_EQ(nearestIndex(GetParam().mode, GetParam().colour), GetParam().index);

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "runtime/encoding.h"
 #include "store/dialogue_steps.h"
 #include "store/family.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_locales.h"
 #include "tests/terminal/tmux_session.h"
 
@@ -45,13 +47,12 @@ class EditorInTmux : public testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/quorle-editor-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    folder_.emplace("/tmp/quorle-editor-");
+    dir_ = folder_->path();
   }
   void TearDown() override {
     session.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
+    folder_.reset();
   }
 
   // The program, after `environment` (assignments for env(1)).
@@ -107,6 +108,7 @@ class EditorInTmux : public testing::Test {
               " " + std::to_string(questions.size()) + "\r\n\x1A");
   }
 
+  std::optional<TempDir> folder_;
   std::string dir_;
   std::unique_ptr<TmuxSession> session;
 };

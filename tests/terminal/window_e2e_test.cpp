@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
 
 #ifndef QUORLE_WINDOW_DEMO
@@ -26,14 +28,13 @@ class WindowInTmux : public testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/quorle-window-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    folder_.emplace("/tmp/quorle-window-");
+    dir_ = folder_->path();
     log_ = dir_ + "/log";
   }
   void TearDown() override {
     session.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
+    folder_.reset();
   }
 
   std::string demo(const std::string& mode = "") {
@@ -63,6 +64,7 @@ class WindowInTmux : public testing::Test {
     return out;
   }
 
+  std::optional<TempDir> folder_;
   std::string dir_, log_;
   std::unique_ptr<TmuxSession> session;
 };

@@ -50,6 +50,8 @@ struct Expected {
 };
 
 struct BrokenFamily {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const BrokenFamily& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::function<void(Files&)> change;
   std::vector<Expected> findings;

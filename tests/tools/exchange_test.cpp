@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/texts.h"
+#include "store/question_texts.h"
 #include "tests/support/test_support.h"
 #include "runtime/encoding.h"
 #include "runtime/iconv.h"
@@ -17,8 +17,9 @@
 namespace quorle::tools {
 namespace {
 
-TEST(Marks, AreTheEditorsOwn) {
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(choiceMarks()[i], dialogueTexts().choiceMarks[i]);
+TEST(Marks, AreTheCircledDigitsInCp932) {
+  const std::array<const char*, kChoices> circled = {"①", "②", "③", "④", "⑤"};
+  for (std::size_t i = 0; i < kChoices; ++i) EXPECT_EQ(kChoiceMarks[i], sj(circled[i]));
 }
 
 TEST(Marks, ComeOffAndGoBackSoThatEveryStoredChoiceReturns) {
@@ -39,7 +40,7 @@ TEST(Marks, ComeOffAndGoBackSoThatEveryStoredChoiceReturns) {
     const std::string_view exported = choiceWithoutMark(stored, 0);
     EXPECT_EQ(u8(exported), c.exported);
     const std::string back = markedChoice(exported, 0);
-    if (stored.rfind(choiceMarks()[0], 0) == 0) {
+    if (beginsWithMark(stored, 0)) {
       EXPECT_EQ(u8(back), c.stored);
     }
   }
@@ -56,6 +57,8 @@ TEST(Marks, ATypedLengthLeavesOutTheChoicesOwnMark) {
 // --- Import: the checks of every text ---
 
 struct TextProblem {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const TextProblem& c, std::ostream* os) { *os << c.name; }
   const char* name;
   Format format;
   std::string input;

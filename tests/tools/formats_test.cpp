@@ -10,6 +10,10 @@
 #include "tools/text.h"
 
 namespace quorle::tools {
+
+// What GoogleTest prints of a format, and so CTest lists: its name.
+void PrintTo(Format format, std::ostream* os) { *os << formatName(format); }
+
 namespace {
 
 ExportQuestion question(std::size_t number, ExchangeTexts texts) {
@@ -97,6 +101,8 @@ TEST(Formats, WrittenAsDocumented) {
 // --- CSV ---
 
 struct CsvCase {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::string input;
   std::vector<ExchangeTexts> texts;
@@ -139,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Problems and where each reader puts them ---
 
 struct ProblemCase {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   Format format;
   std::string input;

@@ -73,6 +73,13 @@ struct RoundTripCase {
   Encoding encoding;
   bool byteOrderMark;
   bool textAnswers;
+
+  // "CsvUtf8Bom": the test's name, and what GoogleTest prints of the case.
+  std::string name() const {
+    return std::string(formatName(format)) + (encoding == Encoding::Cp932 ? "Cp932" : "Utf8") +
+           (byteOrderMark ? "Bom" : "");
+  }
+  friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name(); }
 };
 
 class SetRoundTrip : public ::testing::TestWithParam<RoundTripCase> {
@@ -123,11 +130,7 @@ std::vector<RoundTripCase> roundTripCases() {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, SetRoundTrip, ::testing::ValuesIn(roundTripCases()),
-    [](const auto& info) {
-      return std::string(formatName(info.param.format)) +
-             (info.param.encoding == Encoding::Cp932 ? "Cp932" : "Utf8") +
-             (info.param.byteOrderMark ? "Bom" : "");
-    });
+    [](const auto& info) { return info.param.name(); });
 
 // CP932 gives some characters two or three codes (NEC's row 13, the
 // NEC-selected IBM and the IBM extensions); a document in CP932 gives each
@@ -268,6 +271,8 @@ TEST_F(Import, ReplacesASetThatDoesNotLoad) {
 // --- Refusals: nothing written, nothing created ---
 
 struct Refusal {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::function<void(const std::string& base)> prepare;
   std::string input;
@@ -367,6 +372,8 @@ TEST(ImportDryRun, TellsWhatTheSetWouldHold) {
 // --- An input that holds no question ---
 
 struct Nothing {
+  // What GoogleTest prints of the case, and so CTest lists: its name.
+  friend void PrintTo(const Nothing& c, std::ostream* os) { *os << c.name; }
   const char* name;
   Format format;
   std::string input;

@@ -18,6 +18,7 @@
 #include "store/file_locks.h"
 #include "store/file_system.h"
 #include "tests/store/store_test_util.h"
+#include "tests/support/family_files.h"
 #include "tests/support/test_support.h"
 #include "tools/set_files.h"
 
@@ -41,17 +42,12 @@ inline QuestionTexts typed(std::string_view question, std::array<std::string_vie
 
 // The set's files as the editor's save leaves them.
 inline void writeSaved(const std::string& base, const std::vector<QuestionTexts>& questions) {
-  const FamilyBytes bytes = savedFamily(questions);
-  for (const FamilyFile& file : kFamily)
-    writeBytes(base + std::string(file.extension), *bytes[familyIndex(file)]);
+  quorle::test::writeFamily(base, savedFamily(questions));
 }
 
 // Each file of the set by its extension; missing files are absent.
 inline std::map<std::string, std::string> familyFiles(const std::string& base) {
-  std::map<std::string, std::string> out;
-  for (const FamilyFile& file : kFamily)
-    if (auto b = readBytes(base + std::string(file.extension))) out[std::string(file.extension)] = *b;
-  return out;
+  return quorle::test::byExtension(quorle::test::readFamily(base));
 }
 
 inline SetName nameOf(const std::string& base) { return SetName{base, base}; }
