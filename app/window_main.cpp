@@ -100,6 +100,9 @@ std::vector<StartMessage> startMessages;
 // Qt aborts once the handler returns, so the handler ends the program
 // itself, with Qt's own lines about it left unsaid. _exit: nothing of the
 // half-made application is torn down, and nothing else was begun.
+// No display is opened beforehand to ask: Qt chooses its platform itself
+// (QT_QPA_PLATFORM, Wayland or X, offscreen), so only its own attempt can
+// tell, with no second connection and no moment between check and use.
 void whileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
     const std::string line = startedFromDesktop
