@@ -145,11 +145,14 @@ int runTools(char** argv) {
 
 // The editor in a desktop window: quorle-window, found as the tools' program
 // is, in quorle's place with quorle's own name as argv[0] (its title).
-// Returns only when it cannot be run; `quiet` leaves a missing program
-// unsaid (the terminal editor is then tried).
-int runWindow(char* argv0, bool quiet) {
+// Returns only when it cannot be run. Started from a desktop, a missing
+// program is left unsaid (the terminal editor is then tried), and the
+// window is told so: where it finds no display it ends as the terminal
+// editor without a terminal.
+int runWindow(char* argv0, bool fromDesktop) {
   const std::optional<std::string> exe = quorle::executableFile();
-  char* args[] = {argv0, nullptr};
+  char fromDesktopArgument[] = "--from-desktop";  // app/window_main.cpp
+  char* args[] = {argv0, fromDesktop ? fromDesktopArgument : nullptr, nullptr};
   if (exe) {
     for (const auto& path : quorle::libraryFileCandidates(*exe, "quorle-window")) {
       ::execv(path.c_str(), args);
@@ -159,7 +162,7 @@ int runWindow(char* argv0, bool quiet) {
       }
     }
   }
-  if (!quiet) std::fprintf(stderr, "quorle: the window (quorle-window) is not installed beside it\n");
+  if (!fromDesktop) std::fprintf(stderr, "quorle: the window (quorle-window) is not installed beside it\n");
   return kExitUsage;
 }
 

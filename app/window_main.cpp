@@ -3,7 +3,13 @@
 // by full path from the folder of the program's own files, with quorle's
 // own name as argv[0]: the window's title and the report's caption are the
 // program file's name. The dialogue is the terminal editor's, byte for
-// byte; only the window differs.
+// byte; only the window differs. Started from a desktop (quorle with no
+// terminal), quorle puts --from-desktop after the name.
+//
+// When the display cannot be opened, Qt would abort (a core): it ends
+// instead as quorle ends where it cannot start, with a line on the standard
+// error and exit status 2; from a desktop with the terminal editor's own
+// line, as quorle without a terminal always ended.
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,8 +17,10 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +30,7 @@
 #include <QApplication>
 #include <QAbstractScrollArea>
 #include <QMessageBox>
+#include <QMessageLogContext>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -33,6 +42,7 @@
 #include "platform/qt_report.h"
 #include "platform/qt_window.h"
 #include "platform/terminal_locale.h"
+#include "platform/terminal_window.h"
 #include "runtime/encoding.h"
 #include "runtime/message_library.h"
 #include "runtime/run_state.h"
@@ -45,6 +55,74 @@
 namespace {
 
 constexpr int kExitInternal = 1;
+constexpr int kExitUsage = 2;
+
+// What quorle puts after the name when it was started from a desktop
+// rather than asked for the window (app/main.cpp).
+constexpr std::string_view kFromDesktop = "--from-desktop";
+bool startedFromDesktop = false;
+
+// Printable ASCII only: an environment variable's value reaches the
+// terminal as text, never as a control sequence.
+std::string shown(const char* value) {
+  std::string out;
+  for (const char* c = value; *c != '\0'; ++c) out += (*c >= 0x20 && *c < 0x7F) ? *c : '?';
+  return out;
+}
+
+// The display asked for: the variables that choose it, those set (an empty
+// one is none, as quorle takes it).
+std::string displayAskedFor() {
+  std::string out;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    out += out.empty() ? " (" : ", ";
+    out += std::string(name) + "=" + shown(value);
+  }
+  return out.empty() ? std::string(" (neither DISPLAY nor WAYLAND_DISPLAY is set)") : out + ")";
+}
+
+// Qt's messages while the QApplication is made, kept until it is known
+// whether the display could be opened (Qt may tell them from a thread of
+// its own).
+struct StartMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::mutex startMessagesMutex;
+std::vector<StartMessage> startMessages;
+
+// The message handler while the QApplication is made. Its one fatal message
+// there is that no platform plugin could start: the display cannot be
+// reached (a stale DISPLAY, the server gone), whatever platform Qt chose.
+// Qt aborts once the handler returns, so the handler ends the program
+// itself, with Qt's own lines about it left unsaid. _exit: nothing of the
+// half-made application is torn down, and nothing else was begun.
+// No display is opened beforehand to ask: Qt chooses its platform itself
+// (QT_QPA_PLATFORM, Wayland or X, offscreen), so only its own attempt can
+// tell, with no second connection and no moment between check and use.
+void whileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    const std::string line = startedFromDesktop
+                                 ? std::string("quorle: ") + quorle::platform::kNotATerminal + "\n"
+                                 : "quorle: cannot open the display" + displayAskedFor() + "\n";
+    std::fputs(line.c_str(), stderr);
+    ::_exit(kExitUsage);
+  }
+  const std::lock_guard<std::mutex> lock(startMessagesMutex);
+  startMessages.push_back({type, context.category != nullptr ? context.category : "", text});
+}
+
+// The messages kept, told now as Qt would have told them.
+void tellStartMessages() {
+  const std::lock_guard<std::mutex> lock(startMessagesMutex);
+  for (const StartMessage& m : startMessages) {
+    qt_message_output(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
+  }
+  startMessages.clear();
+}
 
 // The program file's name without directory and extension, as quorle's own.
 std::string programName(const char* argv0) {
@@ -199,8 +277,16 @@ int runEditor(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == kFromDesktop) {
+    startedFromDesktop = true;
+    for (int i = 1; i < argc; ++i) argv[i] = argv[i + 1];  // Qt never sees it
+    --argc;
+  }
   const std::string name = nameAsCp932(programName(argc > 0 ? argv[0] : nullptr));
+  qInstallMessageHandler(whileStarting);
   QApplication app(argc, argv);
+  qInstallMessageHandler(nullptr);
+  tellStartMessages();
   QApplication::setApplicationName(QStringLiteral("quorle"));
   QApplication::setDesktopFileName(QStringLiteral("quorle"));
   // The window's closing ends the run, which then ends the program; the

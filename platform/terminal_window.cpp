@@ -426,7 +426,7 @@ TerminalWindow::TerminalWindow(std::string_view title) : TerminalWindow(title, O
 
 TerminalWindow::TerminalWindow(std::string_view title, const Options& options) {
   if (!::isatty(0) || !::isatty(1)) {
-    throw std::runtime_error("standard input and output are not a terminal");
+    throw std::runtime_error(kNotATerminal);
   }
   if (windowExists()) throw std::runtime_error("the terminal has a window already");
   impl_ = std::make_unique<Impl>(title, options);

@@ -31,6 +31,11 @@
 
 namespace quorle::platform {
 
+// Why the terminal window cannot start when standard input or output is no
+// terminal. quorle-window says the same when quorle, started with no
+// terminal, finds no display either.
+inline constexpr char kNotATerminal[] = "standard input and output are not a terminal";
+
 class TerminalWindow : public Window {
  public:
   struct Options {

@@ -33,6 +33,7 @@ class UsageError {
 std::string helpText() {
   return fill(tr("usage: quorle\n"
                         "       quorle TOOL [ARGUMENTS]\n"
+                        "       quorle --window\n"
                         "\n"
                         "Edits the question sets of a riddle quiz in this terminal. Without\n"
                         "arguments quorle asks for the base name of the question set when it\n"
@@ -45,6 +46,7 @@ std::string helpText() {
                         "  export NAME          write the set as {1}\n"
                         "  import NAME FILE     read such a file into the set\n"
                         "\n"
+                        "  --window   edit in a desktop window of its own instead of this terminal\n"
                         "  --help     show this text (\"quorle TOOL --help\" explains a tool)\n"
                         "  --version  show the version\n"
                         "\n"
@@ -53,8 +55,8 @@ std::string helpText() {
 }
 
 std::string usageLine() {
-  return std::string(tr("usage: quorle | quorle TOOL [ARGUMENTS] (tools: check, list, export, "
-                        "import; quorle --help tells more)\n"));
+  return std::string(tr("usage: quorle | quorle --window | quorle TOOL [ARGUMENTS] (tools: check, "
+                        "list, export, import; quorle --help tells more)\n"));
 }
 
 // A parser for one tool, its help in the user's language.
@@ -267,6 +269,9 @@ int dispatch(int argc, char** argv, std::string_view version) {
     put(stdout, helpText());
     return kExitOk;
   }
+  // quorle --window alone is the window (app/main.cpp): here it has more.
+  if (first == "--window" && argc > 2)
+    throw UsageError(fill(tr("unexpected argument {1}"), {Display::localeText(argv[2])}));
   if (first == "--version") {
     if (argc > 2) throw UsageError(fill(tr("unexpected argument {1}"), {Display::localeText(argv[2])}));
     put(stdout, "quorle " + std::string(version) + "\n");

@@ -91,6 +91,7 @@ TEST_F(Program, SaysWhichArgumentItDoesNotTake) {
       {{"foo"}, "quorle: no tool foo\n"},
       {{"--bogus"}, "quorle: no option --bogus\n"},
       {{"--help", "more"}, "quorle: unexpected argument more\n"},
+      {{"--window", "more"}, "quorle: unexpected argument more\n"},
       {{"check"}, "quorle: check: "},
       {{"check", "quiz", "--nope"}, "quorle: check: unexpected argument --nope\n"},
       {{"list", "quiz", "x1"}, "quorle: list: x1 is no question number\n"},
@@ -179,8 +180,12 @@ TEST_F(Program, TellsOfAMissingLocaleOnce) {
 TEST_F(Program, HelpListsTheToolsAndEachExplainsItself) {
   const test::ProgramRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* tool : {"check NAME", "list NAME", "export NAME", "import NAME FILE"})
+  for (const char* tool : {"check NAME", "list NAME", "export NAME", "import NAME FILE",
+                           "       quorle --window\n", "\n  --window   edit in a desktop window"})
     EXPECT_NE(help.out.find(tool), std::string::npos) << help.out;
+  // The short usage after a mistake names the window too.
+  EXPECT_NE(run({"foo"}).err.find("usage: quorle | quorle --window | quorle TOOL"),
+            std::string::npos);
   EXPECT_EQ(run({"--version"}).out, "quorle 1.0\n");
   struct Case {
     const char* tool;
@@ -373,6 +378,8 @@ TEST_F(Program, SpeaksJapaneseWhereTheLocaleIs) {
       << checked.out;
   EXPECT_NE(run({"list", "quiz", "1"}, kJapanese).out.find("解答: 1"), std::string::npos);
   EXPECT_NE(run({"--help"}, kJapanese).out.find("check NAME..."), std::string::npos);
+  // The catalogue has the help as it is now, --window with it.
+  EXPECT_NE(run({"--help"}, kJapanese).out.find("  --window   この端末ではなく"), std::string::npos);
   // In EUC-JP the same words in its bytes.
   const test::ProgramRun euc = run({"foo"}, kEucJp);
   EXPECT_NE(euc.err.find("\xA5\xC4\xA1\xBC\xA5\xEB"), std::string::npos) << euc.err;  // ツール

@@ -26,8 +26,10 @@ expect() {  # expect "words..." -- the command line, the last word being complet
   fi
 }
 
-expect "--help --version check export import list" -- quorle ""
-expect "--help --version" -- quorle --
+expect "--help --version --window check export import list" -- quorle ""
+expect "--help --version --window" -- quorle --
+expect "--window" -- quorle --w
+expect "" -- quorle --window ""
 expect "aiken csv gift json tsv xlsx" -- quorle export quiz --format ""
 expect "cp932 utf-8" -- quorle import quiz in.csv -e ""
 expect "--bom --encoding --format --help --keep-marks --output" -- quorle export quiz --
