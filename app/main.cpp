@@ -29,6 +29,7 @@
 #include "console/help_file.h"
 #include "dialogue/editor_dialogue.h"
 #include "dialogue/rescue_file.h"
+#include "app/editor_wiring.h"
 #include "app/typed_rescue.h"
 #include "platform/stderr_report.h"
 #include "platform/terminal_locale.h"
@@ -195,14 +196,7 @@ int runEditor(const std::string& name) {
     HelpBesideProgram help(exe);
     quorle::platform::StderrReporter fallback;
 
-    run.setEventPump(&console);
-    run.setConsole(&console);
-    run.setFileCloser(&files);
-    files.setLongReadCheck(&run);
-    run.setMessages(&messages);
-    run.setFallback(&fallback);
-    run.setCaption(name + ".EXE");
-    console.setHelpSource(&help);
+    wireEditorRun(run, console, files, messages, fallback, help, name + ".EXE");
 
     quorle::EditorDialogue dialogue(console, run, files);
     status = run.run([&] { dialogue.run(); });

@@ -34,6 +34,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include "app/editor_wiring.h"
 #include "app/typed_rescue.h"
 #include "console/console.h"
 #include "console/help_file.h"
@@ -256,13 +257,7 @@ int runEditor(const std::string& name) {
         },
         {}});
 
-    run.setEventPump(&console);
-    run.setConsole(&console);
-    run.setFileCloser(&files);
-    run.setMessages(&messages);
-    run.setFallback(&fallback);
-    run.setCaption(name + ".EXE");
-    console.setHelpSource(&help);
+    wireEditorRun(run, console, files, messages, fallback, help, name + ".EXE");
 
     quorle::EditorDialogue dialogue(console, run, files);
     status = run.run([&] { dialogue.run(); });

@@ -79,4 +79,28 @@ rescued=(quiz.rescue-*.csv)
 [ -f "${rescued[0]}" ] || fail "no rescue file: $(ls)"
 grep -q '^1,"riddle",' "${rescued[0]}" || fail "the rescue file holds: $(cat "${rescued[0]}")"
 grep -qF "${rescued[0]}" "$work/err" || fail "the standard error names no rescue file: $(cat "$work/err")"
+
+# A set whose question file begins with 64 GiB of 00 bytes (a sparse file),
+# which the load reads by its rule for a minute or more: SIGTERM closes the
+# window during the read, and the run ends at once, the files as they were.
+printf 'q\r\n\x1a' >long.Q
+truncate -s 0 long.Q && truncate -s 64G long.Q && printf 'q\r\n\x1a' >>long.Q
+for ext in S1 S2 S3 S4 S5 A; do printf 'x\r\n\x1a' >"long.$ext"; done
+printf ' 1\r\n\x1a' >long.NO
+"$quorle" --window </dev/null >"$work/out" 2>"$work/err" &
+quorle_pid=$!
+window=$(xdotool search --sync --limit 1 --name '^quorle$') || fail "no window for the long read"
+xdotool windowfocus --sync "$window"
+sleep 3
+xdotool type --delay 20 long
+xdotool key Return
+sleep 0.5
+kill -TERM "$quorle_pid"
+for _ in $(seq 200); do kill -0 "$quorle_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$quorle_pid" 2>/dev/null && fail "SIGTERM did not end the window during the long read"
+status=0
+wait "$quorle_pid" || status=$?
+quorle_pid=
+[ "$status" = 0 ] || fail "the long read ended with $status: $(cat "$work/err")"
+[ "$(stat -c %s long.Q)" = $(( (64 << 30) + 4 )) ] || fail "long.Q changed: $(stat -c %s long.Q)"
 echo "ok"
