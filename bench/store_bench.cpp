@@ -9,8 +9,8 @@
 //         of the last byte, a pwrite of the end marker only when it is not
 //         there, close; then for each open (O_RDONLY) and fstat; the count
 //         line and the questions read by the reading rules, byte by byte
-//         out of chunks of kReadChunkBytes into strings kept from one load
-//         to the next; the eight closed.
+//         out of chunks of kReadChunkBytes into strings (both kept from one
+//         load to the next); the eight closed.
 //   save: the eight files unlinked, created (O_CREAT | O_EXCL), one pwrite
 //         per line, the end marker written, each file (flushed with fsync,
 //         in a row, when flushing) closed; when flushing, the directory
@@ -229,14 +229,14 @@ struct PlainFile {
   int fd = -1;
   off_t size = 0;
   off_t position = 0;
-  std::vector<char> chunk = std::vector<char>(quorle::kReadChunkBytes);
+  char* chunk = nullptr;  // kReadChunkBytes, the set's, kept from one load to the next
   off_t chunkStart = 0;
   ssize_t chunkLength = 0;
 
   bool next(char& byte) {
     if (position >= size) return false;
     if (position < chunkStart || position >= chunkStart + chunkLength) {
-      chunkLength = ::pread(fd, chunk.data(),
+      chunkLength = ::pread(fd, chunk,
                             static_cast<std::size_t>(std::min<off_t>(kChunk, size - position)),
                             position);
       if (chunkLength < 0) die("pread");
@@ -284,10 +284,13 @@ struct PlainSet {
   std::array<std::string, quorle::kFamilySize> names;
   std::array<std::vector<std::string>, quorle::kTableCount> tables;
   std::string count;
+  // The files' read buffers, made once.
+  std::array<std::vector<char>, quorle::kFamilySize> chunks;
 
   PlainSet() {
     rename(kBaseName);
     for (auto& t : tables) t.resize(kQuestions + 1);
+    for (auto& c : chunks) c.resize(quorle::kReadChunkBytes);
   }
   // The files it loads and saves from now on: base + extension.
   void rename(const std::string& base) {
@@ -317,6 +320,7 @@ struct PlainSet {
   void readPass() {
     std::array<PlainFile, quorle::kFamilySize> files;
     for (std::size_t i = 0; i < files.size(); ++i) {
+      files[i].chunk = chunks[i].data();
       files[i].fd = ::open(names[i].c_str(), O_RDONLY | O_CLOEXEC);
       if (files[i].fd < 0) die("open " + names[i]);
       struct stat info;

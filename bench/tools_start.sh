@@ -60,15 +60,12 @@ devnull = os.open(os.devnull, os.O_WRONLY)
 
 def run(argv):
     """Wall and CPU seconds of one run of argv, its output thrown away."""
+    # posix_spawn: the child shares this process's memory until it runs
+    # the program, so that none of the copying a fork does is timed.
     t0 = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        os.dup2(devnull, 1)
-        os.dup2(devnull, 2)
-        try:
-            os.execv(argv[0], argv)
-        finally:
-            os._exit(127)
+    pid = os.posix_spawn(argv[0], argv, os.environ,
+                         file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1),
+                                       (os.POSIX_SPAWN_DUP2, devnull, 2)])
     _, status, usage = os.wait4(pid, 0)
     wall = time.perf_counter() - t0
     if not 0 <= os.waitstatus_to_exitcode(status) <= 2:
