@@ -9,12 +9,18 @@
 //         of the last byte, a pwrite of the end marker only when it is not
 //         there, close; then for each open (O_RDONLY) and fstat; the count
 //         line and the questions read by the reading rules, byte by byte
-//         out of chunks of kReadChunkBytes into strings kept from one load
-//         to the next; the eight closed.
+//         out of chunks of kReadChunkBytes into strings (both kept from one
+//         load to the next); the eight closed.
 //   save: the eight files unlinked, created (O_CREAT | O_EXCL), one pwrite
 //         per line, the end marker written, each file (flushed with fsync,
 //         in a row, when flushing) closed; when flushing, the directory
 //         opened, flushed and closed.
+//   read: the floor of any load, the load's read pass alone: each of the
+//         eight files opened for reading, fstat, its lines read as above
+//         (one pread each), closed: 32 calls.
+//         Paired with an editor's first load (a new QuestionFiles each
+//         time: the set held, a record of a save cut short looked for, both
+//         passes).
 // In the paired runs the baseline saves under a name of its own, so that
 // each save replaces its own files of the save before, as an editor's does.
 //
@@ -41,6 +47,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -222,14 +229,14 @@ struct PlainFile {
   int fd = -1;
   off_t size = 0;
   off_t position = 0;
-  std::vector<char> chunk = std::vector<char>(quorle::kReadChunkBytes);
+  char* chunk = nullptr;  // kReadChunkBytes, the set's, kept from one load to the next
   off_t chunkStart = 0;
   ssize_t chunkLength = 0;
 
   bool next(char& byte) {
     if (position >= size) return false;
     if (position < chunkStart || position >= chunkStart + chunkLength) {
-      chunkLength = ::pread(fd, chunk.data(),
+      chunkLength = ::pread(fd, chunk,
                             static_cast<std::size_t>(std::min<off_t>(kChunk, size - position)),
                             position);
       if (chunkLength < 0) die("pread");
@@ -277,10 +284,13 @@ struct PlainSet {
   std::array<std::string, quorle::kFamilySize> names;
   std::array<std::vector<std::string>, quorle::kTableCount> tables;
   std::string count;
+  // The files' read buffers, made once.
+  std::array<std::vector<char>, quorle::kFamilySize> chunks;
 
   PlainSet() {
     rename(kBaseName);
     for (auto& t : tables) t.resize(kQuestions + 1);
+    for (auto& c : chunks) c.resize(quorle::kReadChunkBytes);
   }
   // The files it loads and saves from now on: base + extension.
   void rename(const std::string& base) {
@@ -301,9 +311,16 @@ struct PlainSet {
       if (last != kMarker && ::pwrite(fd, &kMarker, 1, info.st_size) != 1) die("pwrite");
       ::close(fd);
     }
-    // Read pass.
+    readPass();
+  }
+
+  // The read pass alone, the floor of any load: each file opened for
+  // reading, fstat, its lines read by the reading rules out of one pread,
+  // closed: 32 calls.
+  void readPass() {
     std::array<PlainFile, quorle::kFamilySize> files;
     for (std::size_t i = 0; i < files.size(); ++i) {
+      files[i].chunk = chunks[i].data();
       files[i].fd = ::open(names[i].c_str(), O_RDONLY | O_CLOEXEC);
       if (files[i].fd < 0) die("open " + names[i]);
       struct stat info;
@@ -320,6 +337,7 @@ struct PlainSet {
     }
     for (PlainFile& f : files) ::close(f.fd);
   }
+
 
   void save(bool sync) {
     for (const std::string& name : names) {
@@ -436,6 +454,38 @@ void pairLoad(benchmark::State& state) {
   paired(state, "load", [&] { editor.load(); }, [&] { plain.load(); });
 }
 
+// An editor's first load of its run (a new QuestionFiles, made outside the
+// time, as every one of its loads after a save that left nothing behind is
+// not) beside the plain read of the eight files.
+void pairFirstLoad(benchmark::State& state) {
+  {
+    Editor editor(gNoSync);
+    editor.prepare(gShape);
+    editor.save();
+  }
+  PlainSet plain;
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> first, floor;
+  for (auto _ : state) {
+    Editor editor(gNoSync);
+    const auto t0 = Clock::now();
+    editor.load();
+    const auto t1 = Clock::now();
+    plain.readPass();
+    const auto t2 = Clock::now();
+    first.push_back(std::chrono::duration<double>(t1 - t0).count());
+    floor.push_back(std::chrono::duration<double>(t2 - t1).count());
+    if (editor.set.NO.view() != " 300") die("the set did not load whole");
+  }
+  if (plain.count != " 300" || plain.tables[kQuestionTable][kQuestions].size() != gShape.question)
+    die("the plain read read something else");
+  PairTimes t{quorle::bench::median(std::move(first)), quorle::bench::median(std::move(floor))};
+  gPairs["first load"] = t;
+  state.counters["quorle_ms"] = t.quorle * 1e3;
+  state.counters["read_ms"] = t.posix * 1e3;
+  state.counters["ratio"] = t.quorle / t.posix;
+}
+
 void pairSave(benchmark::State& state, bool sync) {
   Editor editor(sync ? quorle::realFileSystem() : static_cast<quorle::FileSystem&>(gNoSync));
   editor.prepare(gShape);
@@ -528,6 +578,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("save/posix/fsync", savePlain, true)->UseRealTime();
 
   benchmark::RegisterBenchmark("pair/load", pairLoad)->UseRealTime();
+  benchmark::RegisterBenchmark("pair/first-load", pairFirstLoad)->UseRealTime();
   benchmark::RegisterBenchmark("pair/save/no-fsync", pairSave, false)->UseRealTime();
   benchmark::RegisterBenchmark("pair/save/fsync", pairSave, true)->UseRealTime();
 
@@ -553,7 +604,7 @@ int main(int argc, char** argv) {
   added("fsync adds to the plain save", "save/posix/fsync", "save/posix/no-fsync");
   if (!gPairs.empty()) {
     std::printf("\nquorle / plain POSIX, in turns (medians):\n");
-    for (const char* name : {"load", "save without fsync", "save with fsync"}) {
+    for (const char* name : {"load", "first load", "save without fsync", "save with fsync"}) {
       if (auto p = gPairs.find(name); p != gPairs.end()) {
         std::printf("%-34s %7.3f ms / %7.3f ms = %.2f\n", name, p->second.quorle * 1e3,
                     p->second.posix * 1e3, p->second.quorle / p->second.posix);

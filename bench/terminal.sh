@@ -9,6 +9,10 @@
 #   the echo of a typed key: from the write of the key to the pseudo-
 #   terminal until its echo has been read back, median and 90th percentile
 #   of 200 keys;
+#   the echo beside its floor: quorle at the name prompt, nano at the end
+#   of a line and cat with the terminal in raw mode (which reads each byte
+#   and writes it back: the least a program can do for an echo), one key to
+#   each in turn, 400 keys each, medians and their ratio to cat's;
 #   the bytes sent per typed key: all the program writes from the key until
 #   it has been quiet for 20 ms, over the same 200 keys (quorle: at the name
 #   prompt; the editors: typing into the empty last line of the file);
@@ -244,6 +248,55 @@ def quorle_figures(work):
     return figures
 
 
+def echo_in_turns(programs, keys=2 * KEYS):
+    """The echo of a typed key of each program, one key to each in turn so
+    that all meet the same machine: `programs` is a list of (name, Pty,
+    erase); gives name -> (median ms, 90th percentile ms)."""
+    times = {name: [] for name, _, _ in programs}
+    for i in range(keys):
+        key = b"xz"[i % 2 : i % 2 + 1]
+        for name, p, erase in programs:
+            since = p.mark()
+            t0 = time.perf_counter()
+            p.send(key)
+            t1 = p.wait_for(key, since)
+            times[name].append((t1 - t0) * 1000.0)
+            p.quiet(QUIET_MS)
+        if i % 20 == 19:  # keep the lines short
+            for name, p, erase in programs:
+                if erase:
+                    p.send(erase * 20)
+            time.sleep(0.05)
+            for name, p, erase in programs:
+                p.quiet(QUIET_MS)
+    out = {}
+    for name, t in times.items():
+        t.sort()
+        out[name] = (statistics.median(t), t[int(len(t) * 0.9)])
+    return out
+
+def echo_floor(qwork, nwork, cwork):
+    """quorle at its name prompt and nano at the end of a line, beside the
+    floor of an echo: cat with the terminal in raw mode, which reads each
+    byte and writes it back (the same wake-up, read and write)."""
+    q = Pty([QUORLE], qwork)
+    q.wait_for("ファイル名=".encode())
+    n = Pty(editor_command(["nano", "--ignorercfile"], nwork), nwork)
+    n.wait_for(b"MARKER")
+    c = Pty(["sh", "-c", "stty raw -echo && exec cat"], cwork)
+    time.sleep(0.5)
+    since = c.mark()
+    c.send(b"!")
+    c.wait_for(b"!", since)
+    for p in (q, n, c):
+        p.quiet(200)
+    try:
+        return echo_in_turns([("quorle", q, b"\x7f"), ("nano", n, b"\x7f"),
+                              ("cat, raw mode", c, b"")])
+    finally:
+        for p in (q, n, c):
+            p.stop()
+
 def editor_command(argv, work):
     """The editor on a file of two lines, on the empty second one: typed at
     the end of a line, as at quorle's prompt."""
@@ -268,7 +321,7 @@ def editor_figures(argv, work, before_typing, erase):
 
 
 with tempfile.TemporaryDirectory() as qwork, tempfile.TemporaryDirectory() as vwork, \
-        tempfile.TemporaryDirectory() as nwork:
+        tempfile.TemporaryDirectory() as nwork, tempfile.TemporaryDirectory() as cwork:
     vim = editor_command(["vim", "-u", "NONE", "-N"], vwork)
     nano = editor_command(["nano", "--ignorercfile"], nwork)
     started = starts({
@@ -283,6 +336,7 @@ with tempfile.TemporaryDirectory() as qwork, tempfile.TemporaryDirectory() as vw
     ]
     for name, figures in columns:
         figures.update(started[name])
+    floor = echo_floor(qwork, nwork, cwork)
 
 rows = [
     ("idle CPU, name prompt (% of a core)", "idle:name prompt", "<= 0.1"),
@@ -319,5 +373,10 @@ print(header)
 print("-" * len(header))
 for label, key, target in rows:
     print("%-*s %-8s" % (width, label, target) + "".join("%14s" % cell(f, key) for _, f in columns))
+cat_median = floor["cat, raw mode"][0]
+print("\nkey echo beside its floor, %d keys to each in turn (ms; ratio of the medians):" % (2 * KEYS))
+for name, (median, p90) in floor.items():
+    print("  %-16s median %.3f  90th percentile %.3f  %.2f x the floor" %
+          (name, median, p90, median / cat_median))
 print("\nquorle: %s; pseudo-terminal 80 x 24, TERM=xterm-256color, C.UTF-8" % QUORLE)
 PYTHON

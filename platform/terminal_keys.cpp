@@ -199,7 +199,10 @@ void KeyDecoder::decode(std::uint64_t nowMs, std::vector<DecodedInput>& out, boo
     }
     std::string_view rest = std::string_view(pending_).substr(used);
     auto first = static_cast<unsigned char>(rest[0]);
-    Result r = matchTable(rest, decideNow);
+    // The table holds only sequences that begin with Escape or are one
+    // control byte: a typed character is never looked up in it.
+    Result r = first < 0x20 || first == static_cast<unsigned char>(kDel) ? matchTable(rest, decideNow)
+                                                                          : Result{};
     if (r.parse != Parse::Done) {
       Result builtIn;
       if (first == static_cast<unsigned char>(kEsc)) {

@@ -41,29 +41,58 @@ CellGrid::CellGrid(int columns, int rows, GridCell fill)
     : columns_(columns),
       rows_(rows),
       cells_(static_cast<std::size_t>(columns * rows), fill),
-      dirty_(static_cast<std::size_t>(rows), true) {}
+      dirty_(static_cast<std::size_t>(rows), std::make_pair(0, columns - 1)) {}
 
 void CellGrid::draw(int row, int column, std::span<const Cell> cells, bool underline) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_ || cells.empty()) return;
   int count = std::min(static_cast<int>(cells.size()), columns_ - column);
-  // The halves of characters that stand partly under the new cells.
-  if (cell(row, column).role == Role::Trail && column > 0) cell(row, column - 1).role = Role::Orphan;
   int after = column + count;
-  if (after < columns_ && cell(row, after).role == Role::Trail) cell(row, after).role = Role::Orphan;
+  // The columns whose cells change: only they (and a cell either side) are
+  // drawn again.
+  int changedFirst = columns_, changedLast = -1;
+  auto set = [&](int at, const GridCell& now) {
+    GridCell& g = cell(row, at);
+    if (g == now) return;
+    g = now;
+    changedFirst = std::min(changedFirst, at);
+    changedLast = std::max(changedLast, at);
+  };
+  auto orphan = [&](int at) {
+    GridCell now = cell(row, at);
+    now.role = Role::Orphan;
+    set(at, now);
+  };
+  // The halves of characters that stand partly under the new cells.
+  if (cell(row, column).role == Role::Trail && column > 0) orphan(column - 1);
+  if (after < columns_ && cell(row, after).role == Role::Trail) orphan(after);
   for (int i = 0; i < count; ++i) {
     const Cell& c = cells[static_cast<std::size_t>(i)];
-    GridCell& g = cell(row, column + i);
-    g = GridCell{c.byte, Role::Single, underline, c.ink, c.paper};
+    GridCell g{c.byte, Role::Single, underline, c.ink, c.paper};
     if (characterLength(c.byte, static_cast<std::size_t>(count - i)) == 2) {
       g.role = Role::Lead;
+      set(column + i, g);
       const Cell& t = cells[static_cast<std::size_t>(i + 1)];
-      cell(row, column + i + 1) = GridCell{t.byte, Role::Trail, underline, t.ink, t.paper};
+      set(column + i + 1, GridCell{t.byte, Role::Trail, underline, t.ink, t.paper});
       ++i;
-    } else if (isLeadByte(c.byte)) {
-      g.role = Role::Lead;  // without its trail: shown as a placeholder
+      continue;
     }
+    if (isLeadByte(c.byte)) g.role = Role::Lead;  // without its trail: shown as a placeholder
+    set(column + i, g);
   }
-  dirty_[static_cast<std::size_t>(row)] = true;
+  // With a cell either side: a character's other half, a neighbour shown
+  // by what stands beside it.
+  if (changedFirst <= changedLast) markDirty(row, changedFirst - 1, changedLast + 1);
+}
+
+void CellGrid::markDirty(int row, int first, int last) {
+  std::pair<int, int>& span = dirty_[static_cast<std::size_t>(row)];
+  first = std::max(first, 0);
+  last = std::min(last, columns_ - 1);
+  if (span.first > span.second) {
+    span = {first, last};
+  } else {
+    span = {std::min(span.first, first), std::max(span.second, last)};
+  }
 }
 
 void CellGrid::scrollUp(int top, int count, Rgb paper) {
@@ -72,7 +101,7 @@ void CellGrid::scrollUp(int top, int count, Rgb paper) {
   auto end = begin + static_cast<std::ptrdiff_t>(count * columns_);
   std::rotate(begin, begin + columns_, end);
   std::fill(end - columns_, end, GridCell{0x20, Role::Single, false, paper, paper});
-  for (int r = top; r < top + count; ++r) dirty_[static_cast<std::size_t>(r)] = true;
+  for (int r = top; r < top + count; ++r) markDirty(r, 0, columns_ - 1);
 }
 
 void CellGrid::fill(Rgb paper) {
@@ -85,8 +114,10 @@ void CellGrid::makeEmpty() {
   markAllDirty();
 }
 
-void CellGrid::markAllDirty() { std::fill(dirty_.begin(), dirty_.end(), true); }
-void CellGrid::clearDirty() { std::fill(dirty_.begin(), dirty_.end(), false); }
+void CellGrid::markAllDirty() {
+  std::fill(dirty_.begin(), dirty_.end(), std::make_pair(0, columns_ - 1));
+}
+void CellGrid::clearDirty() { std::fill(dirty_.begin(), dirty_.end(), std::make_pair(0, -1)); }
 
 // ---------------------------------------------------------------------------
 
@@ -307,22 +338,27 @@ void Renderer::hideForDrawing(std::string& out) {
 }
 
 void Renderer::drawRow(int y, const ScreenRow& row, std::string& out) {
+  drawRow(y, row, 0, columns_ - 1, out);
+}
+
+void Renderer::drawRow(int y, const ScreenRow& row, int first, int last, std::string& out) {
   if (y < 0 || y >= rows_) return;
   ScreenRow& shadow = shadow_[static_cast<std::size_t>(y)];
   const int w = std::min(columns_, static_cast<int>(row.size()));
+  const int end = std::min(w, last + 1);
   auto differs = [&](int x) {
     return row[static_cast<std::size_t>(x)].kind == Kind::Unknown ||
            !(row[static_cast<std::size_t>(x)] == shadow[static_cast<std::size_t>(x)]);
   };
   auto isRight = [](const ScreenCell& c) { return c.kind == Kind::WideRight; };
-  int x = 0;
-  while (x < w) {
+  int x = std::max(first, 0);
+  while (x < end) {
     if (!differs(x)) {
       ++x;
       continue;
     }
     int a = x, b = x;
-    for (int j = x + 1; j < w && j - b <= kJoinGap; ++j) {
+    for (int j = x + 1; j < end && j - b <= kJoinGap; ++j) {
       if (differs(j)) b = j;
     }
     // Whole characters only, on both sides: what is written and what the

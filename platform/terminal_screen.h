@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal_colour.h"
@@ -67,7 +68,11 @@ class CellGrid {
   // Everything Empty (an overlay's start).
   void makeEmpty();
 
-  bool dirty(int row) const { return dirty_[static_cast<std::size_t>(row)]; }
+  bool dirty(int row) const { return dirtySpan(row).first <= dirtySpan(row).second; }
+  // The columns first..last of a row drawn since the last clearDirty()
+  // (first > last when none): every cell whose picture may have changed,
+  // the halves a draw took from characters beside it included.
+  std::pair<int, int> dirtySpan(int row) const { return dirty_[static_cast<std::size_t>(row)]; }
   void markAllDirty();
   void clearDirty();
 
@@ -77,7 +82,8 @@ class CellGrid {
   }
   int columns_, rows_;
   std::vector<GridCell> cells_;
-  std::vector<bool> dirty_;
+  void markDirty(int row, int first, int last);
+  std::vector<std::pair<int, int>> dirty_;
 };
 
 // One terminal cell as the renderer sends it.
@@ -157,6 +163,9 @@ class Renderer {
   // draw; text written where it stands is written with it showing, and it
   // moves on with the text.
   void drawRow(int y, const ScreenRow& row, std::string& out);
+  // The same when the row differs from what the terminal shows only in the
+  // columns first..last: only they are compared.
+  void drawRow(int y, const ScreenRow& row, int first, int last, std::string& out);
   // The caret: the terminal's cursor shown at a cell, or hidden.
   void placeCursor(bool visible, int column, int row, std::string& out);
   // Since the last placeCursor(), text was written with the cursor showing,

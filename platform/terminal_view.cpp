@@ -136,6 +136,28 @@ void TerminalView::composeRow(int y) {
   if (menuShown_) overlayScreen(menuGrid_, y, text_, row);
 }
 
+// The cells of the grid that changed since the row was last drawn, when
+// they are fewer than the whole row; the row's other cells are as the
+// terminal shows them, so the row is what the terminal shows, with them.
+bool TerminalView::drawChangedCells(int y, std::string& out) {
+  const int gridRow = view_.y + y;
+  auto [first, last] = grid_.dirtySpan(gridRow);
+  if (first == 0 && last == Window::kColumns - 1) return false;
+  const int shownEnd = view_.x + view_.columns - 1;  // the last grid column shown
+  first = std::max(first, view_.x);
+  last = std::min(last, shownEnd);
+  if (first > last) return true;  // nothing shown changed
+  // Whole characters: from a cell that is no second half, to one that is no
+  // first half, so that each is composed as with the whole row.
+  if (first > view_.x && grid_.at(gridRow, first).role == GridCell::Role::Trail) --first;
+  if (last < shownEnd && grid_.at(gridRow, last).role == GridCell::Role::Lead) ++last;
+  row_ = renderer_.shown(y);
+  const int a = first - view_.x, b = last - view_.x;
+  gridToScreen(grid_, gridRow, first, last - first + 1, text_, row_.data() + a);
+  renderer_.drawRow(y, row_, a, b, out);
+  return true;
+}
+
 void TerminalView::renderPicture(std::string& out) {
   if (!everythingDirty_ && !helpShown_ && !menuShown_) {
     for (const PendingScroll& s : scrolls_) {
@@ -149,6 +171,9 @@ void TerminalView::renderPicture(std::string& out) {
   for (int y = 0; y < terminalRows_; ++y) {
     bool changed = everythingDirty_ || (y < view_.rows && grid_.dirty(view_.y + y));
     if (!changed) continue;
+    // A few cells drawn on a row that is shown as it was (a key's echo):
+    // only those cells composed and compared.
+    if (!everythingDirty_ && !helpShown_ && !menuShown_ && drawChangedCells(y, out)) continue;
     composeRow(y);
     renderer_.drawRow(y, row_, out);
   }

@@ -125,6 +125,7 @@ class TerminalView {
   int terminalColumns_ = Window::kColumns, terminalRows_ = Window::kRows;
   Viewport view_;
   ScreenRow row_;  // the terminal row being composed (one at a time)
+  bool drawChangedCells(int y, std::string& out);
   bool everythingDirty_ = true;
   std::vector<PendingScroll> scrolls_;
 

@@ -53,6 +53,12 @@ std::optional<float> roundToSingle(Extended value) noexcept { return roundTo<flo
 std::optional<double> roundToDouble(Extended value) noexcept { return roundTo<double>(value); }
 
 float storeSingle(Extended value) {
+  // A value that a float holds exactly (a counter, a whole number) needs no
+  // rounding: it is stored as it is, as the rounding below would store it.
+  if (std::fabs(value) <= std::numeric_limits<float>::max()) {
+    const float near = static_cast<float>(value);
+    if (static_cast<Extended>(near) == value && std::isnormal(near)) return near;
+  }
   const std::optional<float> stored = roundTo<float>(value);
   if (!stored) raiseError(kErrorOverflow);
   return *stored;

@@ -31,6 +31,14 @@ void createTable(StringTable& table, std::int32_t highestIndex) {
 }
 
 std::int32_t indexFromNumber(long double value) {
+  // A whole number that a double holds exactly (every counter and every
+  // index a program computes) in the range: converted directly, without
+  // the extended arithmetic below, with the same result.
+  const double near = static_cast<double>(value);
+  if (near >= INT32_MIN && near <= INT32_MAX && static_cast<long double>(near) == value) {
+    const auto whole = static_cast<std::int32_t>(near);
+    if (static_cast<double>(whole) == near) return whole;
+  }
   if (std::isnan(value)) raiseError(kErrorOverflow);
   const long double magnitude = std::fabs(value);
   if (magnitude < 0.5L) return 0;

@@ -412,6 +412,33 @@ void QuestionFiles::writeLine(int number, std::string_view text) {
   });
 }
 
+namespace {
+
+// The bytes the reading rules treat apart: CR, 00 and 1A (all at or below
+// 1A, so that the ordinary bytes are told apart by one comparison).
+bool isSpecialByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b <= static_cast<unsigned char>(kEndMarker) && (c == '\r' || c == '\0' || c == kEndMarker);
+}
+
+// Skips the words of eight bytes from `at` in which no byte is at or below
+// 1A (most of a line's bytes); stops at the first word that may hold one.
+const char* skipOrdinaryWords(const char* at, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr std::uint64_t kBelow = kOnes * (static_cast<unsigned char>(kEndMarker) + 1);
+  while (end - at >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    // Not zero exactly when one of the bytes is below 1B.
+    if (((word - kBelow) & ~word & kHighBits) != 0) break;
+    at += 8;
+  }
+  return at;
+}
+
+}  // namespace
+
 // The reading rules: the next line of the file into `line`.
 const std::string& QuestionFiles::State::readLineBytes(OpenFile& file, std::size_t longest,
                                                        std::int64_t* end) {
@@ -421,22 +448,27 @@ const std::string& QuestionFiles::State::readLineBytes(OpenFile& file, std::size
   char byte;
   while (nextByte(file, byte)) {
     // The ordinary bytes up to the next CR, 00 or 1A in this chunk go in
-    // as one run.
+    // as one run; the byte that ends it is taken from the chunk too.
     const char* run = file.chunk.get() + (file.position - file.chunkStart);
     const char* chunkEnd = file.chunk.get() + file.chunkLength;
-    const char* special = run;
-    while (special < chunkEnd && *special != '\r' && *special != '\0' && *special != kEndMarker)
-      ++special;
+    const char* special = skipOrdinaryWords(run, chunkEnd);
+    while (special < chunkEnd && !isSpecialByte(*special)) ++special;
     const auto length = static_cast<std::size_t>(special - run);
     if (length > 0) {
       if (line.size() + length > longest) raiseError(kErrorStringTooLong, file.typed);
       line.append(run, length);
       file.position += static_cast<std::int64_t>(length);
-      continue;
+      if (special == chunkEnd) continue;
+      byte = *special;
     }
     ++file.position;
     if (byte == '\r') {
       if (end != nullptr) *end = file.position - 1;
+      // The byte after the CR: in this chunk, or the next one's first.
+      if (special + 1 < chunkEnd) {
+        if (special[1] == '\n') ++file.position;
+        return line;
+      }
       char after;
       if (nextByte(file, after) && after == '\n') ++file.position;
       return line;

@@ -127,7 +127,15 @@ class SetCheck {
         std::find(kTableFiles.begin(), kTableFiles.end(), &file) - kTableFiles.begin());
     const std::vector<FileLine>& lines = scan_[i].lines;
     const std::size_t held = lines.size();
-    for (std::size_t n = 1; n <= std::min(held, read_); ++n) checkText(i, t, n, lines[n - 1]);
+    // The lines converted at once: when that works, none of them holds a
+    // control byte or a byte that is no CP932, and none is looked at again
+    // for them (one conversion instead of one a line).
+    std::vector<std::string_view> texts;
+    for (std::size_t n = 1; n <= std::min(held, read_); ++n)
+      if (!lines[n - 1].tooLong) texts.push_back(lineBytes(i, lines[n - 1]));
+    const bool clean = utf8_.makeAll(texts).has_value();
+    for (std::size_t n = 1; n <= std::min(held, read_); ++n)
+      checkText(i, t, n, lines[n - 1], clean);
     if (&file == &kQuestionFile) return;
     if (held + 2 <= read_) {
       // The line after the last is read from the end marker, empty; the
@@ -155,7 +163,8 @@ class SetCheck {
   }
 
   // One line that the load reads into the table t as question n.
-  void checkText(std::size_t file, std::size_t t, std::size_t n, const FileLine& line) {
+  void checkText(std::size_t file, std::size_t t, std::size_t n, const FileLine& line,
+                 bool bytesClean) {
     if (line.tooLong) {
       const EditorStop stop{kErrorStringTooLong, kFamily[file].load.fill, file, n, {}};
       error(file, n,
@@ -164,7 +173,7 @@ class SetCheck {
             stop);
       return;  // what else it holds matters once it is cut
     }
-    checkBytes(file, n, lineBytes(file, line));
+    if (!bytesClean) checkBytes(file, n, lineBytes(file, line));
     const std::string& text = line.text;
     if (t == kQuestionText && text.empty() && n < read_) {
       warning(file, n,

@@ -321,6 +321,66 @@ TEST(ViewEcho, AFlushWithNothingDrawnPlacesTheCaret) {
   EXPECT_EQ(rig.terminal->cursor(), std::make_pair(20, 12));
 }
 
+// Cells drawn on a row already shown are composed and compared alone: the
+// terminal ends up showing what one drawing of the whole grid shows, whatever
+// halves of characters the cells cover, on a terminal narrower than the grid
+// too.
+struct CellDraw {
+  int column;
+  const char* utf8;
+  Rgb paper;
+};
+struct ChangedCellsCase {
+  const char* name;
+  int columns;
+  std::vector<CellDraw> draws;  // on row 10, each rendered with the caret after it
+};
+
+std::ostream& operator<<(std::ostream& os, const ChangedCellsCase& c) { return os << c.name; }
+
+class ViewChangedCells : public testing::TestWithParam<ChangedCellsCase> {};
+
+TEST_P(ViewChangedCells, ShowWhatDrawingTheWholeGridShows) {
+  const ChangedCellsCase& c = GetParam();
+  auto drawAll = [&](ViewRig& rig, bool renderEach) {
+    rig.view.clear(kWhite);
+    rig.view.drawCells(10, 0, cells(utf8ToCp932("ファイル名=漢字の行ABC")));
+    rig.view.drawCells(11, 0, cells(utf8ToCp932("次の行")));
+    if (renderEach) rig.render();
+    for (const CellDraw& d : c.draws) {
+      const std::string bytes = utf8ToCp932(d.utf8);
+      rig.view.drawCells(10, d.column, cells(bytes, kBlack, d.paper));
+      rig.view.setCaret(true, std::min(d.column + static_cast<int>(bytes.size()), 79), 10);
+      if (renderEach) rig.render();
+    }
+  };
+  ViewRig inTurns(c.columns, 24);
+  drawAll(inTurns, true);
+  ViewRig atOnce(c.columns, 24);
+  drawAll(atOnce, false);
+  atOnce.render();
+  EXPECT_EQ(inTurns.shown(), atOnce.shown());
+  EXPECT_EQ(inTurns.terminal->cursor(), atOnce.terminal->cursor());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Draws, ViewChangedCells,
+    testing::Values(
+        ChangedCellsCase{"KeysTypedAfterAPrompt", 80,
+                         {{6, "a", kWhite}, {7, "b", kWhite}, {8, "漢", kWhite}, {10, "c", kWhite}}},
+        ChangedCellsCase{"TheSecondHalfOfACharacterCovered", 80, {{7, "x", kWhite}, {9, "y", kWhite}}},
+        ChangedCellsCase{"TheFirstHalfOfACharacterCovered", 80, {{6, "x", kWhite}, {10, "z", kWhite}}},
+        ChangedCellsCase{"ACharacterOverTwoHalves", 80, {{7, "字", kWhite}, {0, "ー", kWhite}}},
+        ChangedCellsCase{"ALeadByteInTheLastColumn", 80, {{79, "字", kWhite}, {78, "漢", kWhite}}},
+        ChangedCellsCase{"AnotherPaper", 80, {{2, "イ", kTeal}, {13, " ", kNavy}}},
+        ChangedCellsCase{"ANarrowTerminalShowingTheRowsEnd", 30,
+                         {{70, "漢字", kWhite}, {71, "x", kWhite}, {76, "ab", kWhite}}},
+        ChangedCellsCase{"ACharacterAtTheEdgeOfTheShownPart", 30,
+                         {{40, "x", kWhite}, {49, "漢", kWhite}, {50, "y", kWhite}}}),
+    [](const testing::TestParamInfo<ChangedCellsCase>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST(ViewShownPart, BeyondTheGridALargerTerminalShowsThePaperOfTheLastClear) {
   ViewRig rig(100, 30);
   drawPattern(rig);
