@@ -110,6 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"questions\": [{\"question\": \"q\",\n"
                     "  \"choices\": [\"a\", \"b\", \"c\", \"d\", \"e\"],\n  \"answer\": \"\"}]}",
                     3, 0, "the answer is empty"},
+        // A value of the wrong kind is told once, by the question's index.
+        TextProblem{"JsonWrongValueToldOnce", Format::Json,
+                    "{\"questions\": [{\"question\": \"q\", \"choices\": [\"a\", \"b\", \"c\", "
+                    "\"d\", \"e\"], \"answer\": \"1\"},\n{\"question\": \"q\", \"choices\": "
+                    "[\"a\", \"b\", \"c\", \"d\"], \"answer\": \"1\"}]}",
+                    2, 0, "question 2: 4 choices: a question has five"},
+        TextProblem{"JsonAnswerNoStringToldOnce", Format::Json,
+                    "{\"questions\": [{\"question\": \"q\", \"choices\": [\"a\", \"b\", \"c\", "
+                    "\"d\", \"e\"], \"answer\": 1}]}",
+                    1, 0, "question 1: \"answer\" is no string"},
         TextProblem{"TooLongQuestion", Format::Csv, "q" + k255 + ",a,b,c,d,e,1\n", 1, 0,
                     "256 bytes"},
         TextProblem{"TooLongInCp932", Format::Csv, std::string("q,a,b,c,d,e,") + [] {
