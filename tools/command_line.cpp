@@ -302,7 +302,7 @@ int dispatch(int argc, char** argv, std::string_view version) {
       }
     }
   }
-  throw UsageError(fill(first.size() > 0 && first[0] == '-' ? tr("no option {1}")
+  throw UsageError(fill(first.size() > 0 && first[0] == '-' ? tr("unknown option {1}")
                                                              : tr("no tool {1}"),
                         {Display::localeText(first)}));
 }

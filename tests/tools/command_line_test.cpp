@@ -92,7 +92,7 @@ TEST_F(Program, SaysWhichArgumentItDoesNotTake) {
   };
   const std::vector<Case> cases = {
       {{"foo"}, "quorle: no tool foo\n"},
-      {{"--bogus"}, "quorle: no option --bogus\n"},
+      {{"--bogus"}, "quorle: unknown option --bogus\n"},
       {{"--help", "more"}, "quorle: unexpected argument more\n"},
       {{"--window", "more"}, "quorle: unexpected argument more\n"},
       {{"check"}, "quorle: check: "},
