@@ -26,7 +26,7 @@ if command -v fish >/dev/null; then
     [[ $got == "$1" ]] || fail "fish completing '$2': got '$got', wanted '$1'"
   }
   fish_expect "check export import list" "quorle "
-  fish_expect "--help --version" "quorle --"
+  fish_expect "--help --version --window" "quorle --"
   fish_expect "$sorted_formats" "quorle export quiz --format "
   fish_expect "$sorted_formats" "quorle import quiz in.csv -f "
   fish_expect "cp932 utf-8" "quorle import quiz in.csv --encoding "
@@ -55,6 +55,7 @@ if command -v zsh >/dev/null; then
   }
   zsh_expect "" "check[report every problem of the sets]"
   zsh_expect "" "--version[show the version]"
+  zsh_expect "" "--window[edit in a desktop window of its own]"
   for tool in export import; do
     zsh_expect $tool "(-f --format)-f[the format]:format:($formats)"
     zsh_expect $tool "(-f --format)--format[the format]:format:($formats)"
