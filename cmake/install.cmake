@@ -9,6 +9,8 @@
 #   <mandir>/man1/quorle.1            (quorle.1.gz in the Debian package)
 #   <localedir>/ja/LC_MESSAGES/quorle.mo
 #   <datadir>/bash-completion/completions/quorle
+#   <datadir>/zsh/vendor-completions/_quorle, <datadir>/fish/vendor_completions.d/quorle.fish
+#   <datadir>/quorle/quorle-set.schema.json   (the JSON form's schema)
 #   <docdir>/copyright, changelog.Debian.gz   (the Debian package only)
 # under the prefix. The installed programs find their files from their
 # own location, so the folders are compiled in relative to the folder of
@@ -101,6 +103,11 @@ install(CODE "set(QUORLE_DOC_PACKAGE quorle)")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_docs.cmake)
 install(FILES ${QUORLE_COMPLETION}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${QUORLE_ZSH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${QUORLE_FISH_COMPLETION}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+# The JSON form's schema, which the manual page names.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/quorle-set.schema.json DESTINATION ${QUORLE_INSTALL_DATADIR})
 foreach(catalogue ${QUORLE_CATALOGUES})
   get_filename_component(lang_dir ${catalogue} DIRECTORY)
   get_filename_component(lang_dir ${lang_dir} DIRECTORY)

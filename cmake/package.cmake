@@ -49,6 +49,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${quorle_deb_maintainer})
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The completions are read by bash-completion (zsh and fish read theirs
+# themselves).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 
 # With the desktop window, two packages from the install's components:
 # quorle (the editor, its tools and files; no Qt) and quorle-window (the
@@ -59,6 +62,7 @@ if(QUORLE_WINDOW)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL editor window)
   set(CPACK_DEBIAN_EDITOR_PACKAGE_NAME quorle)
+  set(CPACK_DEBIAN_EDITOR_PACKAGE_SUGGESTS bash-completion)
   set(CPACK_DEBIAN_EDITOR_DESCRIPTION
       "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
   # Each description's first line is its synopsis; CPack would put the

@@ -312,9 +312,10 @@ Rescue rescueQuestion(const UnsavedQuestion& question, std::string_view baseName
     r += "quorle: the entry was cut short: ";
     for (std::size_t i = 0; i < empty.size(); ++i)
       r += std::string(i == 0 ? "" : i + 1 == empty.size() ? " and " : ", ") + std::string(empty[i]);
-    r += empty.size() == 1 ? " is empty there" : " are empty there";
-    r += question.texts[0].empty() ? " (import takes the question once its text is filled in)\n"
-                                   : "\n";
+    r += empty.size() == 1 ? " is empty there: fill it in in the file before the import, which "
+                             "takes no empty text\n"
+                           : " are empty there: fill them in in the file before the import, which "
+                             "takes no empty text\n";
   }
   if (!question.added)
     r += "quorle: they were typed to replace question " + number +

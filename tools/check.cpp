@@ -11,12 +11,27 @@
 #include "store/dialogue_steps.h"
 #include "store/family_bytes.h"
 #include "store/question_set.h"
+#include "tools/formats.h"
 #include "tools/i18n.h"
 #include "tools/report.h"
 #include "tools/text.h"
 
 namespace quorle::tools {
 namespace {
+
+// The formats that keep only which choice is right, joined as a list.
+std::string choiceAnswerFormats() {
+  std::vector<std::string_view> titles;
+  for (const FormatRow& row : formatTable())
+    if (row.choiceAnswer) titles.push_back(row.title);
+  std::string out;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    if (i == 0) out = titles[i];
+    else if (i + 1 == titles.size()) out = fill(tr("{1} or {2}"), {out, std::string(titles[i])});
+    else out += tr(", ") + std::string(titles[i]);
+  }
+  return out;
+}
 
 // The count screen's range test, where the count text is read as a number.
 constexpr std::uint16_t kCountTestStep = kDialogueSteps.count.rangeTest;
@@ -184,6 +199,13 @@ class SetCheck {
       warning(file, n,
               fill(tr("choice {1} lacks its mark {2}"),
                    {std::to_string(t), display_.cp932(kChoiceMarks[t - kFirstChoice])}));
+    }
+    if (t == kAnswerText && !text.empty()) {
+      const Utf8Text answer = utf8_.make(text);
+      if (answer.invalid.empty() && !choiceNamedBy(answer.bytes))
+        warning(file, n,
+                fill(tr("the answer {1} names no choice (1 to 5): an export to {2} refuses it"),
+                     {display_.cp932(text), choiceAnswerFormats()}));
     }
     const std::size_t typed = typedLength(text, t);
     if (typed > kLongestTyped) {

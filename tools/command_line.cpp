@@ -110,11 +110,23 @@ std::size_t questionNumber(const std::string& value) {
   return n;
 }
 
-// Words the parser took for no option or argument of the tool.
-void refuseExtras(const CLI::App& app) {
-  const std::vector<std::string> extras = app.remaining();
-  if (!extras.empty())
-    throw UsageError(fill(tr("unexpected argument {1}"), {Display::localeText(extras.front())}));
+// Words the parser took for no option or argument of the tool: an unknown
+// option, or an argument too many. "--" ends the options (the parser keeps
+// it among those words): what follows it is an argument, whatever its
+// first character.
+void refuseExtras(const CLI::App& app, int argc, char** argv) {
+  bool marked = false;
+  for (int i = 1; i < argc && !marked; ++i) marked = std::string_view(argv[i]) == "--";
+  bool pastMark = false;
+  for (const std::string& extra : app.remaining()) {
+    if (marked && !pastMark && extra == "--") {
+      pastMark = true;
+      continue;
+    }
+    if (!pastMark && extra.size() > 1 && extra[0] == '-')
+      throw UsageError(fill(tr("unknown option {1}"), {Display::localeText(extra)}));
+    throw UsageError(fill(tr("unexpected argument {1}"), {Display::localeText(extra)}));
+  }
 }
 
 int parseAndRun(CLI::App& app, int argc, char** argv, const std::function<int()>& run) {
@@ -129,7 +141,7 @@ int parseAndRun(CLI::App& app, int argc, char** argv, const std::function<int()>
     throw UsageError(fill(tr("the arguments are not understood ({1})"),
                           {Display::localeText(e.what())}));
   }
-  refuseExtras(app);
+  refuseExtras(app, argc, argv);
   return run();
 }
 
@@ -177,7 +189,8 @@ int exportTool(int argc, char** argv) {
                   fill(tr("{1} (default: by the output's extension, else csv)"),
                        {formatNameChoice()}))
       ->type_name("FORMAT");
-  app->add_option("-o,--output", output, tr("the file to write (default: the standard output)"))
+  app->add_option("-o,--output", output,
+                  tr("the file to write, - for the standard output (the default)"))
       ->type_name("FILE");
   CLI::Option* encodingOption =
       app->add_option("-e,--encoding", encoding, tr("utf-8 (the default) or cp932"))
@@ -187,7 +200,8 @@ int exportTool(int argc, char** argv) {
   return parseAndRun(*app, argc, argv, [&] {
     if (name.empty()) throw UsageError(tr("the name of a set is missing"));
     ExportSettings settings;
-    const bool toFile = !output.empty();
+    // "-o -" is the standard output, as for an import's "-".
+    const bool toFile = !output.empty() && output != "-";
     settings.format = !format.empty() ? formatArgument(format)
                       : toFile         ? formatOfFileName(output).value_or(Format::Csv)
                                        : Format::Csv;
@@ -288,7 +302,7 @@ int dispatch(int argc, char** argv, std::string_view version) {
       }
     }
   }
-  throw UsageError(fill(first.size() > 0 && first[0] == '-' ? tr("no option {1}")
+  throw UsageError(fill(first.size() > 0 && first[0] == '-' ? tr("unknown option {1}")
                                                              : tr("no tool {1}"),
                         {Display::localeText(first)}));
 }

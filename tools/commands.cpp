@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "store/file_name.h"
@@ -59,22 +60,72 @@ std::optional<Input> readInput(const std::string& name, std::string& why) {
   return input;
 }
 
-// Writes the bytes to the file, made or emptied first; the reason when it
-// fails.
-std::optional<std::string> writeOutput(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return systemError(errno);
+bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    if (n < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// What the name leads to: the file a link of the author's points at, else
+// the name itself.
+std::string outputTarget(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      std::string target = real;
+      std::free(real);
+      return target;
+    }
+  }
+  return path;
+}
+
+// Writes the bytes to the file; the reason when it fails. A regular file
+// (or none yet) is written whole under a name of its own beside it, made
+// afresh (never through a link put there), and only then given the file's
+// name: a write that fails (a full disk) leaves the old file as it was and
+// no new one. A device or a pipe (/dev/null, a terminal) is written as it is.
+std::optional<std::string> writeOutput(const std::string& path, std::string_view bytes) {
+  const std::string target = outputTarget(path);
+  struct stat info;
+  if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) return systemError(EISDIR);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return systemError(errno);
+    if (!writeAll(fd, bytes)) {
       const int err = errno;
       ::close(fd);
       return systemError(err);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (::close(fd) != 0) return systemError(errno);
+    return std::nullopt;
   }
-  if (::close(fd) != 0) return systemError(errno);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temporary;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%06x",
+                  static_cast<unsigned>((::getpid() * 2654435761u + attempt * 40503u) & 0xFFFFFFu));
+    temporary = folder + "." + base + ".quorle-" + suffix;
+    // O_EXCL: a name already there, a planted link included, is never used.
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 100)) return systemError(errno);
+  }
+  int err = 0;
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temporary.c_str());
+    return systemError(err);
+  }
   return std::nullopt;
 }
 

@@ -298,6 +298,11 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
       if (isChoice(t)) bytes = markedChoice(bytes, t - kFirstChoice);
       if (t == kQuestionText && record.texts[t].empty()) {
         out.problems.push_back({map.lineOf(record.begin), 0, tr("empty question text")});
+      } else if (record.texts[t].empty()) {
+        // As the editor, which asks again for an empty choice or answer.
+        out.problems.push_back({map.at(record.spans[t].begin).line, 0,
+                                fill(tr("{1} is empty (the editor takes no empty text)"),
+                                     {textName(t)})});
       }
       const std::size_t typed = typedLength(bytes, t);
       if (typed > kLongestTyped) {

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "runtime/error_numbers.h"
 #include "runtime/failure.h"
@@ -39,6 +41,47 @@ struct WindowlessEditor {
   StringSpace::Scope space;  // first: outlives every value of the run
   EditorRun editor;
 };
+
+// A failure of the editor's load or save in the author's terms where it
+// has them: the set open in quorle, or the editor's own report.
+std::string loadFailure(const char* report, const Failure& f, const SetName& name, RunState& run) {
+  if (f.cause == FailureCause::SetOpenElsewhere)
+    return fill(tr("the set {1} is open in quorle: close it there, then import again"),
+                {Display::localeText(name.given)});
+  return fill(report, {stopDescription(EditorStop{f.number, run.currentLine(), 0, 0, f.cause})});
+}
+
+// What would keep the import from writing the set, as a dry run tells it
+// and before a real one: the set open in quorle (the editor's hold taken
+// and released at once), a folder or file of the set that may not be
+// written, by its name and the system's reason. Nothing is created.
+std::optional<std::string> writeRefusal(const SetName& name, FileSystem& fs) {
+  WindowlessEditor run(name, fs);
+  EditorRun& editor = run.editor;
+  try {
+    editor.files.holdSet(editor.names);
+  } catch (const Failure& f) {
+    if (f.cause == FailureCause::SetOpenElsewhere) return loadFailure("", f, name, editor.run);
+  }
+  editor.files.closeAll();
+  const std::string question = systemFileName(editor.names[familyIndex(kQuestionFile)].view());
+  const std::size_t slash = question.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : question.substr(0, slash + 1);
+  // Its save makes new files in the folder, its load opens each file for
+  // writing.
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    return fill(tr("cannot write in the folder {1}: {2}"),
+                {Display::localeText(folder), std::strerror(errno)});
+  for (const FamilyFile& file : kFamily) {
+    const std::string onDisk = systemFileName(editor.names[familyIndex(file)].view());
+    struct stat info;
+    if (fs.lstat(onDisk, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::faccessat(AT_FDCWD, onDisk.c_str(), W_OK, AT_EACCESS) != 0)
+      return fill(tr("cannot write {1}: {2}"),
+                  {shownFileName(name, file), std::strerror(errno)});
+  }
+  return std::nullopt;
+}
 
 // The files of the set that do not exist (lstat finds nothing by the name).
 std::vector<std::string> missingFiles(FileSystem& fs, const FamilyNames& names) {
@@ -79,7 +122,8 @@ void removeCreatedFiles(FileSystem& fs, const std::vector<std::string>& created)
 // them as they were when they were checked (seen; a set being replaced may
 // be anything that is no refusal of its files), then its save. A refusal,
 // or nothing.
-std::optional<std::string> writeFiles(EditorRun& editor, const LoadedSet& seen,
+std::optional<std::string> writeFiles(EditorRun& editor, const SetName& name,
+                                      const LoadedSet& seen,
                                       const std::vector<QuestionTexts>& questions,
                                       ImportMode mode) {
   RunState& run = editor.run;
@@ -98,8 +142,7 @@ std::optional<std::string> writeFiles(EditorRun& editor, const LoadedSet& seen,
     } catch (const Failure& f) {
       files.closeAll();
       if (mode != ImportMode::Replace || !failsOnTexts(f.number))
-        return fill(tr("the editor's load of the set fails ({1})"),
-                    {stopDescription(EditorStop{f.number, run.currentLine(), 0, 0, f.cause})});
+        return loadFailure(tr("the editor's load of the set fails ({1})"), f, name, run);
     }
 
     // The entries the load filled (and those it was filling when it
@@ -116,8 +159,7 @@ std::optional<std::string> writeFiles(EditorRun& editor, const LoadedSet& seen,
 
     editor.save();
   } catch (const Failure& f) {
-    return fill(tr("the save failed ({1}); the set is as it was"),
-                {stopDescription(EditorStop{f.number, run.currentLine(), 0, 0, f.cause})});
+    return loadFailure(tr("the save failed ({1}); the set is as it was"), f, name, run);
   }
   return std::nullopt;
 }
@@ -129,7 +171,7 @@ std::optional<std::string> writeThroughEditor(const SetName& name, const LoadedS
   // A set that did not exist before the import does not after a refusal:
   // what its load created goes again (the set still held meanwhile).
   const std::vector<std::string> missing = missingFiles(fs, run.editor.names);
-  std::optional<std::string> refused = writeFiles(run.editor, seen, questions, mode);
+  std::optional<std::string> refused = writeFiles(run.editor, name, seen, questions, mode);
   if (refused) removeCreatedFiles(fs, missing);
   return refused;
 }
@@ -149,8 +191,7 @@ std::optional<std::string> finishInterruptedSave(const SetName& name, FileSystem
     // the checks that follow.
     const std::uint16_t step = editor.run.currentLine();
     if (step == kFamily[0].load.openAppend || !failsOnTexts(f.number))
-      return fill(tr("the editor's load of the set fails ({1})"),
-                  {stopDescription(EditorStop{f.number, step, 0, 0, f.cause})});
+      return loadFailure(tr("the editor's load of the set fails ({1})"), f, name, editor.run);
   }
   return std::nullopt;
 }
@@ -266,7 +307,12 @@ ImportOutcome importSet(const SetName& name, std::string_view input, Format form
     }
   }
   sortByPlace(out.problems);
-  if (!out.problems.empty() || !out.refusals.empty() || dryRun) return out;
+  if (!out.problems.empty() || !out.refusals.empty()) return out;
+  if (auto refused = writeRefusal(name, fs)) {
+    out.refusals.push_back(std::move(*refused));
+    return out;
+  }
+  if (dryRun) return out;
 
   if (auto refused = writeThroughEditor(name, existing, out.questions, mode, fs)) {
     out.refusals.push_back(std::move(*refused));

@@ -107,9 +107,11 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
       case Place::Questions:
         if (questions_.stopsAt(out_, at)) return false;
         place_ = Place::Question;
+        ++element_;
         record_ = Record();
         record_.begin = at;
         seen_ = {false, false, false};
+        present_ = {false, false, false};
         return true;
       default:
         wrongValue(at);
@@ -134,8 +136,10 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
     // In a question.
     key_ = name;
     if (name == "question" || name == "answer") {
+      present_[name == "question" ? 0 : 2] = true;
       place_ = Place::QuestionValue;
     } else if (name == "choices") {
+      present_[1] = true;
       place_ = Place::ChoicesValue;
     } else if (name == "number") {
       skipNext_ = true;  // whatever it holds
@@ -153,8 +157,10 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
       for (std::size_t i = 0; i < 3; ++i) {
         if (seen_[i]) continue;
         whole = false;
-        out_.problems.push_back(
-            {record_.begin, false, fill(tr("a question without \"{1}\""), {names[i]})});
+        // A value of the wrong kind is told once, where it is.
+        if (present_[i]) continue;
+        out_.problems.push_back({record_.begin, false,
+                                 inQuestion(fill(tr("a question without \"{1}\""), {names[i]}))});
       }
       if (whole) out_.records.push_back(std::move(record_));
       place_ = Place::Questions;
@@ -194,7 +200,7 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
       if (choices_ != 5) {
         out_.problems.push_back(
             {choicesAt_, false,
-             fill(tr("{1} choices: a question has five"), {std::to_string(choices_)})});
+             inQuestion(fill(tr("{1} choices: a question has five"), {std::to_string(choices_)}))});
       } else {
         seen_[1] = true;
       }
@@ -246,16 +252,17 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
         out_.problems.push_back({at, false, tr("\"questions\" is no array")});
         break;
       case Place::Questions:
-        out_.problems.push_back({at, false, tr("a question that is no object")});
+        ++element_;
+        out_.problems.push_back({at, false, inQuestion(tr("a question that is no object"))});
         break;
       case Place::QuestionValue:
-        out_.problems.push_back({at, false, fill(tr("\"{1}\" is no string"), {key_})});
+        out_.problems.push_back({at, false, inQuestion(fill(tr("\"{1}\" is no string"), {key_}))});
         break;
       case Place::ChoicesValue:
-        out_.problems.push_back({at, false, tr("\"choices\" is no array")});
+        out_.problems.push_back({at, false, inQuestion(tr("\"choices\" is no array"))});
         break;
       case Place::Choices:
-        out_.problems.push_back({at, false, tr("a choice that is no string")});
+        out_.problems.push_back({at, false, inQuestion(tr("a choice that is no string"))});
         break;
       default:
         break;
@@ -265,8 +272,15 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
     if (place_ == Place::Choices) ++choices_;
   }
 
+  // A problem of the question being read, by its index in "questions"
+  // (from 1).
+  std::string inQuestion(const std::string& message) const {
+    return fill(tr("question {1}: {2}"), {std::to_string(element_), message});
+  }
+
   void unknownKey(std::size_t at, const std::string& name) {
-    out_.problems.push_back({at, false, fill(tr("unknown key \"{1}\""), {name})});
+    const std::string says = fill(tr("unknown key \"{1}\""), {name});
+    out_.problems.push_back({at, false, place_ == Place::Root ? says : inQuestion(says)});
     skipNext_ = true;
   }
 
@@ -306,7 +320,9 @@ class QuestionsReader final : public nlohmann::json_sax<Json> {
   Place place_ = Place::Top;
   std::string key_;
   Record record_;
-  std::array<bool, 3> seen_{};
+  std::array<bool, 3> seen_{};     // each of the three taken
+  std::array<bool, 3> present_{};  // each of the three named, taken or not
+  std::size_t element_ = 0;        // the elements of "questions" begun
   std::size_t choices_ = 0;
   std::size_t choicesAt_ = 0;
   bool seenQuestions_ = false;

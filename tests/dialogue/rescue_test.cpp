@@ -326,7 +326,8 @@ TEST_F(Rescue, TellsWhatIsEmptyAndWhatItWasFor) {
   EXPECT_EQ(r.report,
             "quorle: the texts typed for question 4 are not saved; they are kept in " + *r.path +
                 "\nquorle: the entry was cut short: choice 4, choice 5 and the answer are empty "
-                "there\nquorle: they were typed to replace question 4, which the set still holds "
+                "there: fill them in in the file before the import, which takes no empty text"
+                "\nquorle: they were typed to replace question 4, which the set still holds "
                 "as it was\nquorle: to add the question after the set's last one: quorle import " +
                 (dir_ / "quiz").string() + " " + *r.path + " --append --encoding cp932\n");
 }

@@ -1,6 +1,82 @@
-# The man page formats without a warning. -DGROFF -DPAGE
+# The man page formats without a warning, and its OPTIONS section names
+# every option the program knows, short and long, under its tool (the
+# options as each tool's --help, made by CLI11, lists them; the program's
+# own from quorle --help); every tool has its line in the SYNOPSIS.
+#   -DGROFF -DPAGE [-DPROGRAM]
 execute_process(COMMAND ${GROFF} -k -man -Tutf8 -ww -z ${PAGE}
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "groff on ${PAGE} (${rc}):\n${err}")
 endif()
+if(NOT PROGRAM)
+  return()
+endif()
+
+file(READ ${PAGE} page)
+string(REPLACE "\\-" "-" page "${page}")
+string(FIND "${page}" "\n.SH OPTIONS\n" begin)
+string(FIND "${page}" "\n.SH SYNOPSIS\n" synopsis_begin)
+string(FIND "${page}" "\n.SH DESCRIPTION\n" synopsis_end)
+if(begin EQUAL -1 OR synopsis_begin EQUAL -1 OR synopsis_end EQUAL -1)
+  message(FATAL_ERROR "${PAGE} has no OPTIONS, or no SYNOPSIS")
+endif()
+string(SUBSTRING "${page}" ${begin} -1 options)
+string(SUBSTRING "${options}" 1 -1 options)
+string(FIND "${options}" "\n.SH " end)
+string(SUBSTRING "${options}" 0 ${end} options)
+math(EXPR synopsis_length "${synopsis_end} - ${synopsis_begin}")
+string(SUBSTRING "${page}" ${synopsis_begin} ${synopsis_length} synopsis)
+
+# What OPTIONS says of every tool, before its first subsection.
+string(FIND "${options}" "\n.SS " first)
+string(SUBSTRING "${options}" 0 ${first} every_tool)
+
+# The subsection of OPTIONS for a tool ("quorle" for the program's own).
+function(subsection title out)
+  string(FIND "${options}" "\n.SS ${title}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "OPTIONS has no subsection .SS ${title}")
+  endif()
+  string(SUBSTRING "${options}" ${at} -1 rest)
+  string(SUBSTRING "${rest}" 1 -1 rest)
+  string(FIND "${rest}" "\n.SS " next)
+  if(NOT next EQUAL -1)
+    string(SUBSTRING "${rest}" 0 ${next} rest)
+  endif()
+  set(${out} "${every_tool}${rest}" PARENT_SCOPE)
+endfunction()
+
+# Each option on its own, as a word of the page (not a longer option's
+# start: --format is not --formats).
+function(names_in text where)
+  string(REGEX MATCHALL "(^|\n)  (-[A-Za-z0-9],)?--[a-z][-a-z0-9]*" found "${text}")
+  if(found STREQUAL "")
+    message(FATAL_ERROR "no option found in the help of ${where}")
+  endif()
+  foreach(line ${found})
+    string(STRIP "${line}" line)
+    string(REPLACE "," ";" names "${line}")
+    foreach(name ${names})
+      string(REGEX MATCH "(^|[^-a-z0-9])${name}([^-a-z0-9]|$)" named "${section}")
+      if(named STREQUAL "")
+        message(FATAL_ERROR "OPTIONS of ${where} does not name ${name}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+set(env ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE=)
+foreach(tool check list export import)
+  execute_process(COMMAND ${env} ${PROGRAM} ${tool} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "quorle ${tool} --help: ${rc}")
+  endif()
+  subsection("\"quorle ${tool}\"" section)
+  names_in("${help}" "quorle ${tool}")
+  if(NOT synopsis MATCHES "\n\\.B quorle ${tool}\n")
+    message(FATAL_ERROR "the SYNOPSIS has no line for quorle ${tool}")
+  endif()
+endforeach()
+execute_process(COMMAND ${env} ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+subsection("quorle" section)
+names_in("${help}" "quorle")

@@ -92,6 +92,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for f in Maintainer Section Priority Description Depends; do
   [ -n "$(field "$f")" ] || fail "the $f field is empty"
 done
+[ "$(field Suggests)" = bash-completion ] || fail "Suggests: $(field Suggests)"
 [[ $(field Maintainer) =~ ^[^\<\>]+\ \<[^\<\>@]+@[^\<\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
 
 # Exactly these files, owned by root, with these modes; every other entry a
@@ -104,6 +105,9 @@ cat >"$work/want" <<EOF
 -rw-r--r-- root/root ./$mandir/man1/quorle.1.gz
 -rw-r--r-- root/root ./$localedir/ja/LC_MESSAGES/quorle.mo
 -rw-r--r-- root/root ./$completiondir/quorle
+-rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_quorle
+-rw-r--r-- root/root ./usr/share/fish/vendor_completions.d/quorle.fish
+-rw-r--r-- root/root ./$datadir/quorle-set.schema.json
 -rw-r--r-- root/root ./$docdir/copyright
 -rw-r--r-- root/root ./$docdir/changelog.Debian.gz
 -rw-r--r-- root/root ./usr/share/lintian/overrides/quorle
@@ -183,6 +187,12 @@ sed -n '/^License: Expat$/,/^$/{/^License:/d;/^$/d;s/^ \.$//;s/^ //;p}' "$root/$
   fail "the copyright file's MIT licence is not that of LICENSE"
 cmp -s "$root/$completiondir/quorle" "${completion:-$build/completions/quorle}" ||
   fail "the completion is not the one the build made"
+for made in zsh/vendor-completions/_quorle fish/vendor_completions.d/quorle.fish; do
+  cmp -s "$root/usr/share/$made" "$(dirname "${completion:-$build/completions/quorle}")/$(basename "$made")" ||
+    fail "the completion $made is not the one the build made"
+done
+cmp -s "$root/$datadir/quorle-set.schema.json" "$source/docs/quorle-set.schema.json" ||
+  fail "the JSON form's schema is not docs/quorle-set.schema.json"
 
 # The program, run from the scratch root in a question set's folder.
 set_dir=$work/set

@@ -495,23 +495,38 @@ TEST_P(Hangup, WhileTypingKeepsTheTextsForImport) {
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("quorle: the entry was cut short: choice 4, choice 5 and the answer are "
-                       "empty there\n"),
+                       "empty there: fill them in in the file before the import, which takes no "
+                       "empty text\n"),
             std::string::npos)
       << shown;
   const std::string command = "quorle import " + dir_ + "/quiz " + path + " --append --encoding cp932";
   EXPECT_NE(shown.find("question after the set's last one: " + command + "\n"), std::string::npos)
       << shown;
 
-  // The command as it was given, run in another folder.
-  ASSERT_EQ(std::system(("cd / && LC_ALL=C.UTF-8 " + shellQuoted(QUORLE_PROGRAM) +
-                         command.substr(std::string("quorle").size())).c_str()),
-            0);
+  // The command as it was given, run in another folder: refused while the
+  // texts are empty, each by its line; then the author fills them in.
+  const std::string run = "cd / && LC_ALL=C.UTF-8 " + shellQuoted(QUORLE_PROGRAM) +
+                          command.substr(std::string("quorle").size());
+  ASSERT_NE(std::system((run + " 2>" + dir_ + "/import.err").c_str()), 0);
+  EXPECT_NE(file("import.err").find(path + ":2: error: choice 4 is empty"), std::string::npos)
+      << file("import.err");
+  EXPECT_NE(file("import.err").find(path + ":2: error: the answer is empty"), std::string::npos)
+      << file("import.err");
+  EXPECT_EQ(file("quiz.NO"), before[familyIndex(kCountFile)]);
+  std::string filled = file(rescued[0]);
+  ASSERT_EQ(filled.substr(filled.size() - 5), ",,,\r\n");
+  filled.replace(filled.size() - 5, 5, utf8ToCp932(",四,五,1\r\n"));
+  {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << filled;
+  }
+  ASSERT_EQ(std::system(run.c_str()), 0);
   EXPECT_EQ(file("quiz.Q"), utf8ToCp932("問\r\nなぞ\"なぞ\" ∵\r\n\x1A"));
   EXPECT_EQ(file("quiz.S1"), utf8ToCp932("①1\r\n①①一\r\n\x1A"));
   EXPECT_EQ(file("quiz.S2"), utf8ToCp932("②2\r\n②二, 三\r\n\x1A"));
   EXPECT_EQ(file("quiz.S3"), utf8ToCp932("③3\r\n③さん\r\n\x1A"));
-  EXPECT_EQ(file("quiz.S4"), utf8ToCp932("④4\r\n④\r\n\x1A"));
-  EXPECT_EQ(file("quiz.A"), utf8ToCp932("1\r\n\r\n\x1A"));
+  EXPECT_EQ(file("quiz.S4"), utf8ToCp932("④4\r\n④四\r\n\x1A"));
+  EXPECT_EQ(file("quiz.S5"), utf8ToCp932("⑤5\r\n⑤五\r\n\x1A"));
+  EXPECT_EQ(file("quiz.A"), utf8ToCp932("1\r\n1\r\n\x1A"));
   EXPECT_EQ(file("quiz.NO"), " 2\r\n\x1A");
 }
 

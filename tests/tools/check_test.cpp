@@ -157,6 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFamily{"EmptyQuestionBeforeTheLast",
                      [](Files& f) { f[".Q"] = lines({"Q1", "", "Q3"}); },
                      {{".Q", 2, false, "the editor's next save drops questions 2 to 3"}}},
+        // Before an export to a format that keeps only the right choice.
+        BrokenFamily{"AnswerNamesNoChoice",
+                     [](Files& f) { f[".A"] = lines({"1", sj("ふろ"), sj("５")}); },
+                     {{".A", 2, false, "the answer \\u3075\\u308D names no choice (1 to 5): an export to "}}},
         BrokenFamily{"ChoiceWithoutMark",
                      [](Files& f) { f[".S2"] = lines({sj("②火山"), "b", sj("②2")}); },
                      {{".S2", 2, false, "choice 2 lacks its mark"}}},

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -89,11 +92,14 @@ TEST_F(Program, SaysWhichArgumentItDoesNotTake) {
   };
   const std::vector<Case> cases = {
       {{"foo"}, "quorle: no tool foo\n"},
-      {{"--bogus"}, "quorle: no option --bogus\n"},
+      {{"--bogus"}, "quorle: unknown option --bogus\n"},
       {{"--help", "more"}, "quorle: unexpected argument more\n"},
       {{"--window", "more"}, "quorle: unexpected argument more\n"},
       {{"check"}, "quorle: check: "},
-      {{"check", "quiz", "--nope"}, "quorle: check: unexpected argument --nope\n"},
+      {{"check", "quiz", "--nope"}, "quorle: check: unknown option --nope\n"},
+      {{"list", "quiz", "-z"}, "quorle: list: unknown option -z\n"},
+      {{"import", "quiz", "-", "--force"}, "quorle: import: unknown option --force\n"},
+      {{"export", "quiz", "--", "--bom"}, "quorle: export: unexpected argument --bom\n"},
       {{"list", "quiz", "x1"}, "quorle: list: x1 is no question number\n"},
       {{"export", "quiz", "--format", "xml"}, "quorle: export: no format xml"},
       {{"export", "quiz", "--encoding", "latin1"}, "quorle: export: no encoding latin1"},
@@ -323,6 +329,114 @@ TEST_F(Program, ExportWritesTheChosenFormatAndEncoding) {
   const std::string cp932 = run({"export", "quiz", "-e", "cp932", "--keep-marks", "-f", "tsv"}).out;
   EXPECT_NE(cp932.find(sj("\t①風呂\t②火山")), std::string::npos);
   EXPECT_EQ(run({"export", "quiz", "--bom"}).out.substr(0, 3), "\xEF\xBB\xBF");
+}
+
+// "-o -" is the standard output; "--" ends the options, so a name that
+// begins with "-" is a name.
+TEST_F(Program, ADashIsTheStandardOutputAndTwoEndTheOptions) {
+  writeQuiz();
+  const test::ProgramRun plain = run({"export", "quiz"});
+  const test::ProgramRun dash = run({"export", "quiz", "-o", "-"});
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, plain.out);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("-")));
+  EXPECT_EQ(run({"export", "quiz", "-o", "-", "-f", "json"}).out.substr(0, 15), "{\n  \"questions\"");
+
+  std::filesystem::rename(dir.file("quiz.Q"), dir.file("-q.Q"));
+  for (const char* ext : {".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"})
+    std::filesystem::rename(dir.file(std::string("quiz") + ext), dir.file(std::string("-q") + ext));
+  EXPECT_EQ(run({"check", "--", "-q"}).status, 0);
+  EXPECT_EQ(run({"list", "-b", "--", "-q", "2"}).out, "2  ABC, \"DEF\"  [2]\n");
+  EXPECT_EQ(run({"export", "--", "-q"}).out, plain.out);
+  test::writeBytes(dir.file("-in.csv"), "q,a,b,c,d,e,1\n");
+  const test::ProgramRun imported = run({"import", "--", "new", "-in.csv"});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(familyFiles(dir.file("new"))[".S1"], sj("①a") + "\r\n\x1A");
+}
+
+// The files in a folder, by name.
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An export replaces its file whole or not at all: on a full disk (a small
+// file system of its own) the old file stays byte for byte and nothing is
+// left beside it; otherwise the new file has the mode a new file gets.
+TEST_F(Program, ExportOnAFullDiskLeavesTheOldFileAsItWas) {
+  writeQuiz();
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "a small file system needs root";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+
+  const std::string old = "number,question\r\n1,古い\r\n";
+  test::writeBytes(disk + "/quiz.csv", old);
+  const test::ProgramRun fine = run({"export", "quiz", "-o", "disk/quiz.csv"}, kUtf8);
+  EXPECT_EQ(fine.status, 0) << fine.err;
+  EXPECT_EQ(*test::readBytes(disk + "/quiz.csv"), run({"export", "quiz"}).out);
+  EXPECT_EQ(filesIn(disk), std::vector<std::string>({"quiz.csv"}));
+  test::writeBytes(disk + "/quiz.csv", old);
+
+  // The rest of the disk taken.
+  {
+    const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const char byte = 'x';
+    while (::write(fd, &byte, 1) > 0) {
+    }
+    ::close(fd);
+  }
+  for (const char* format : {"csv", "json", "xlsx"}) {
+    SCOPED_TRACE(format);
+    const test::ProgramRun full = run({"export", "quiz", "-f", format, "-o", "disk/quiz.csv"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("cannot write disk/quiz.csv: No space left on device"),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(*test::readBytes(disk + "/quiz.csv"), old);
+    EXPECT_EQ(filesIn(disk), std::vector<std::string>({"filler", "quiz.csv"}));
+  }
+}
+
+// The file is made afresh beside the old one: with the mode a new file
+// gets, through the author's own link to the file it points at.
+TEST_F(Program, ExportGivesTheFileANewFilesModeAndFollowsTheAuthorsLink) {
+  writeQuiz();
+  const std::string csv = run({"export", "quiz"}).out;
+  test::writeBytes(dir.file("old.csv"), "old");
+  ::chmod(dir.file("old.csv").c_str(), 0600);
+  const mode_t mask = ::umask(022);
+  EXPECT_EQ(run({"export", "quiz", "-o", "old.csv"}).status, 0);
+  ::umask(mask);
+  struct stat info;
+  ASSERT_EQ(::stat(dir.file("old.csv").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(*test::readBytes(dir.file("old.csv")), csv);
+
+  std::filesystem::create_directory(dir.file("real"));
+  test::writeBytes(dir.file("real/out.csv"), "old");
+  std::filesystem::create_symlink("real/out.csv", dir.file("link.csv"));
+  EXPECT_EQ(run({"export", "quiz", "-o", "link.csv"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.csv")));
+  EXPECT_EQ(*test::readBytes(dir.file("real/out.csv")), csv);
+  EXPECT_EQ(filesIn(dir.file("real")), std::vector<std::string>({"out.csv"}));
+  // A device is written as it is, never replaced.
+  EXPECT_EQ(run({"export", "quiz", "-o", "/dev/null"}).status, 0);
+  const test::ProgramRun full = run({"export", "quiz", "-o", "/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+      << full.err;
 }
 
 TEST_F(Program, ExportNeverWritesOverTheSetsOwnFiles) {

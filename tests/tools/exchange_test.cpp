@@ -101,6 +101,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "line break"},
         TextProblem{"EmptyQuestion", Format::Csv, "q,a,b,c,d,e,1\n,a,b,c,d,e,1\n", 2, 0,
                     "empty question text"},
+        // As the editor, which asks again for an empty choice or answer.
+        TextProblem{"EmptyChoice", Format::Csv, "q,a,b,c,d,e,1\nq,a,b,,d,e,1\n", 2, 0,
+                    "choice 3 is empty (the editor takes no empty text)"},
+        TextProblem{"EmptyAnswer", Format::Tsv, "q\ta\tb\tc\td\te\t\n", 1, 0,
+                    "the answer is empty"},
+        TextProblem{"EmptyAnswerOnItsLine", Format::Json,
+                    "{\"questions\": [{\"question\": \"q\",\n"
+                    "  \"choices\": [\"a\", \"b\", \"c\", \"d\", \"e\"],\n  \"answer\": \"\"}]}",
+                    3, 0, "the answer is empty"},
+        // A value of the wrong kind is told once, by the question's index.
+        TextProblem{"JsonWrongValueToldOnce", Format::Json,
+                    "{\"questions\": [{\"question\": \"q\", \"choices\": [\"a\", \"b\", \"c\", "
+                    "\"d\", \"e\"], \"answer\": \"1\"},\n{\"question\": \"q\", \"choices\": "
+                    "[\"a\", \"b\", \"c\", \"d\"], \"answer\": \"1\"}]}",
+                    2, 0, "question 2: 4 choices: a question has five"},
+        TextProblem{"JsonAnswerNoStringToldOnce", Format::Json,
+                    "{\"questions\": [{\"question\": \"q\", \"choices\": [\"a\", \"b\", \"c\", "
+                    "\"d\", \"e\"], \"answer\": 1}]}",
+                    1, 0, "question 1: \"answer\" is no string"},
         TextProblem{"TooLongQuestion", Format::Csv, "q" + k255 + ",a,b,c,d,e,1\n", 1, 0,
                     "256 bytes"},
         TextProblem{"TooLongInCp932", Format::Csv, std::string("q,a,b,c,d,e,") + [] {

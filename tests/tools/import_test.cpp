@@ -2,6 +2,8 @@
 // what an import writes, and every refusal leaving the files as they were.
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -353,10 +355,70 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 rows(1), ImportMode::Append, false, "question 2 of the set"},
         Refusal{"SetOpenInAnotherQuorle", lockedElsewhere, rows(1), ImportMode::Replace, false,
-                "error 75 at step [27]"},
+                "is open in quorle: close it there, then import again"},
+        // A dry run takes the editor's hold and releases it, as the real run would.
+        Refusal{"SetOpenInAnotherQuorleDryRun", lockedElsewhere, rows(1), ImportMode::Append, true,
+                "is open in quorle: close it there, then import again"},
         Refusal{"DryRunInANewSet", [](const std::string&) {}, rows(2), ImportMode::New, true, ""},
         Refusal{"DryRun", threeQuestions, rows(2), ImportMode::Replace, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder or file of the set that may not be written is named with the
+// system's reason, by a dry run as by the real one, and nothing changes.
+// (Root may write anything: the import runs as another user.)
+TEST(ImportRefusedByPermissions, NamesTheFileAndTheReason) {
+  struct Case {
+    const char* name;
+    mode_t folder;
+    const char* readOnly;  // the file made 0444, or none
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"Folder", 0755, nullptr, "cannot write in the folder "},
+      {"File", 0777, ".S3", "/quiz.S3: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    for (const bool dryRun : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (dryRun ? " (dry run)" : ""));
+      TempDir dir;
+      const std::string base = dir.file("quiz");
+      threeQuestions(base);
+      for (const FamilyFile& f : kFamily) ::chmod((base + std::string(f.extension)).c_str(), 0666);
+      if (c.readOnly) ::chmod((base + c.readOnly).c_str(), 0444);
+      ::chmod(dir.path().c_str(), c.folder);
+      const auto before = snapshot(dir.path());
+      int out[2];
+      ASSERT_EQ(::pipe(out), 0);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::close(out[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+        const ImportOutcome got =
+            importSet(nameOf(base), rows(1), Format::Csv, Encoding::Utf8, ImportMode::Append, dryRun);
+        std::string said = got.written ? "written\n" : "";
+        for (const std::string& r : got.refusals) said += r + "\n";
+        if (::write(out[1], said.data(), said.size()) < 0) ::_exit(98);
+        ::_exit(0);
+      }
+      ::close(out[1]);
+      std::string said;
+      char buffer[512];
+      for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+      ::close(out[0]);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_NE(said.find(c.says), std::string::npos) << said;
+      EXPECT_EQ(said.rfind("cannot write ", 0), 0u) << said;
+      if (std::string(c.name) == "Folder") {
+        EXPECT_NE(said.find(": Permission denied"), std::string::npos) << said;
+      }
+      ::chmod(dir.path().c_str(), 0755);
+      EXPECT_EQ(snapshot(dir.path()), before);
+    }
+  }
+}
 
 TEST(ImportDryRun, TellsWhatTheSetWouldHold) {
   TempDir dir;

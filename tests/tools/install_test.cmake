@@ -17,7 +17,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefi
 if(NOT rc EQUAL 0)
   fail("cmake --install failed (${rc}):\n${out}${err}")
 endif()
-foreach(f ${LOCALEDIR}/ja/LC_MESSAGES/quorle.mo ${DATADIR}/bash-completion/completions/quorle)
+foreach(f ${LOCALEDIR}/ja/LC_MESSAGES/quorle.mo ${DATADIR}/bash-completion/completions/quorle
+          ${DATADIR}/zsh/vendor-completions/_quorle ${DATADIR}/fish/vendor_completions.d/quorle.fish
+          ${DATADIR}/quorle/quorle-set.schema.json)
   if(NOT EXISTS ${prefix}/${f})
     fail("missing after install: ${prefix}/${f}")
   endif()
