@@ -164,6 +164,47 @@ void readXlsx(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
 
+// Inputs whose problems all lie in one long field or line, refused by the
+// import's reading of them (importTexts), beside their floor: one plain pass
+// over the same bytes that finds each line break (what any reading of them
+// must at least do).
+std::string csvOfOneLongField(std::int64_t breaks) {
+  // One quoted field of that many line breaks (100,000: 200 KB).
+  std::string field = "\"";
+  for (std::int64_t n = 0; n < breaks; ++n) field += "x\n";
+  field += "\"";
+  return field + ",a,b,c,d,e,1\n";
+}
+std::string jsonOfOneLongString(std::int64_t breaks) {
+  // A question text of that many "\n" escapes on one line.
+  std::string text;
+  for (std::int64_t n = 0; n < breaks; ++n) text += "\\n";
+  return "{\"questions\": [{\"question\": \"" + text +
+         "\", \"choices\": [\"a\", \"b\", \"c\", \"d\", \"e\"], \"answer\": \"1\"}]}\n";
+}
+
+void refuseInput(benchmark::State& state, std::string (*make)(std::int64_t),
+                 quorle::tools::Format format) {
+  const std::string input = make(state.range(0));
+  for (auto _ : state) {
+    const auto got = quorle::tools::importTexts(input, format, quorle::tools::Encoding::Utf8);
+    if (got.problems.empty()) die("the input was not refused");
+    benchmark::DoNotOptimize(got.problems.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+void scanInput(benchmark::State& state, std::string (*make)(std::int64_t)) {
+  const std::string input = make(state.range(0));
+  for (auto _ : state) {
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < input.size(); ++i)
+      breaks += input[i] == '\n' || (input[i] == '\\' && i + 1 < input.size() && input[i + 1] == 'n');
+    benchmark::DoNotOptimize(breaks);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
 double gRatio = 0;
 
 // Import and the editor's save in turns.
@@ -203,6 +244,30 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("read/xlsx/300", readXlsx)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("refuse/csv/one-field-of-line-breaks", refuseInput,
+                               csvOfOneLongField, quorle::tools::Format::Csv)
+      ->Arg(100000)
+      ->Arg(400000)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("floor/csv/one-field-of-line-breaks", scanInput,
+                               csvOfOneLongField)
+      ->Arg(100000)
+      ->Arg(400000)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("refuse/json/one-string-of-escapes", refuseInput,
+                               jsonOfOneLongString, quorle::tools::Format::Json)
+      ->Arg(100000)
+      ->Arg(400000)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("floor/json/one-string-of-escapes", scanInput,
+                               jsonOfOneLongString)
+      ->Arg(100000)
+      ->Arg(400000)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("import-beside-save/csv/300", importBesideSave)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
