@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/bench_text.h"
@@ -183,6 +184,17 @@ std::string jsonOfOneLongString(std::int64_t breaks) {
          "\", \"choices\": [\"a\", \"b\", \"c\", \"d\", \"e\"], \"answer\": \"1\"}]}\n";
 }
 
+// The same after 500,000 bytes of plain text in the same field or string:
+// each place is as far from the field's and the line's start.
+std::string csvOfBreaksAfterALongStart(std::int64_t breaks) {
+  return "\"" + std::string(500000, 'a') + csvOfOneLongField(breaks).substr(1);
+}
+std::string jsonOfBreaksAfterALongStart(std::int64_t breaks) {
+  std::string json = jsonOfOneLongString(breaks);
+  json.insert(json.find("\\n"), std::string(500000, 'a'));
+  return json;
+}
+
 void refuseInput(benchmark::State& state, std::string (*make)(std::int64_t),
                  quorle::tools::Format format) {
   const std::string input = make(state.range(0));
@@ -268,6 +280,20 @@ int main(int argc, char** argv) {
       ->Arg(400000)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
+  for (const auto& [name, make, format] :
+       {std::tuple{"csv/line-breaks-after-500000-bytes", &csvOfBreaksAfterALongStart,
+                   quorle::tools::Format::Csv},
+        std::tuple{"json/escapes-after-500000-bytes", &jsonOfBreaksAfterALongStart,
+                   quorle::tools::Format::Json}}) {
+    benchmark::RegisterBenchmark((std::string("refuse/") + name).c_str(), refuseInput, make, format)
+        ->Arg(1000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("floor/") + name).c_str(), scanInput, make)
+        ->Arg(1000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("import-beside-save/csv/300", importBesideSave)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
