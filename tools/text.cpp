@@ -217,8 +217,8 @@ std::string codePointName(char32_t c) {
 
 LineMap::LineMap(std::string_view text) : text_(text) {
   starts_.push_back(0);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') starts_.push_back(i + 1);
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1))
+    starts_.push_back(lf + 1);
 }
 
 std::size_t LineMap::lineOf(std::size_t offset) const {
