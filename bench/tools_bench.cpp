@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/bench_text.h"
@@ -164,6 +165,58 @@ void readXlsx(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
 
+// Inputs whose problems all lie in one long field or line, refused by the
+// import's reading of them (importTexts), beside their floor: one plain pass
+// over the same bytes that finds each line break (what any reading of them
+// must at least do).
+std::string csvOfOneLongField(std::int64_t breaks) {
+  // One quoted field of that many line breaks (100,000: 200 KB).
+  std::string field = "\"";
+  for (std::int64_t n = 0; n < breaks; ++n) field += "x\n";
+  field += "\"";
+  return field + ",a,b,c,d,e,1\n";
+}
+std::string jsonOfOneLongString(std::int64_t breaks) {
+  // A question text of that many "\n" escapes on one line.
+  std::string text;
+  for (std::int64_t n = 0; n < breaks; ++n) text += "\\n";
+  return "{\"questions\": [{\"question\": \"" + text +
+         "\", \"choices\": [\"a\", \"b\", \"c\", \"d\", \"e\"], \"answer\": \"1\"}]}\n";
+}
+
+// The same after 500,000 bytes of plain text in the same field or string:
+// each place is as far from the field's and the line's start.
+std::string csvOfBreaksAfterALongStart(std::int64_t breaks) {
+  return "\"" + std::string(500000, 'a') + csvOfOneLongField(breaks).substr(1);
+}
+std::string jsonOfBreaksAfterALongStart(std::int64_t breaks) {
+  std::string json = jsonOfOneLongString(breaks);
+  json.insert(json.find("\\n"), std::string(500000, 'a'));
+  return json;
+}
+
+void refuseInput(benchmark::State& state, std::string (*make)(std::int64_t),
+                 quorle::tools::Format format) {
+  const std::string input = make(state.range(0));
+  for (auto _ : state) {
+    const auto got = quorle::tools::importTexts(input, format, quorle::tools::Encoding::Utf8);
+    if (got.problems.empty()) die("the input was not refused");
+    benchmark::DoNotOptimize(got.problems.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+void scanInput(benchmark::State& state, std::string (*make)(std::int64_t)) {
+  const std::string input = make(state.range(0));
+  for (auto _ : state) {
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < input.size(); ++i)
+      breaks += input[i] == '\n' || (input[i] == '\\' && i + 1 < input.size() && input[i + 1] == 'n');
+    benchmark::DoNotOptimize(breaks);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
 double gRatio = 0;
 
 // Import and the editor's save in turns.
@@ -203,6 +256,44 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("read/xlsx/300", readXlsx)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("refuse/csv/one-field-of-line-breaks", refuseInput,
+                               csvOfOneLongField, quorle::tools::Format::Csv)
+      ->Arg(100000)
+      ->Arg(400000)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("floor/csv/one-field-of-line-breaks", scanInput,
+                               csvOfOneLongField)
+      ->Arg(100000)
+      ->Arg(400000)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("refuse/json/one-string-of-escapes", refuseInput,
+                               jsonOfOneLongString, quorle::tools::Format::Json)
+      ->Arg(100000)
+      ->Arg(400000)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("floor/json/one-string-of-escapes", scanInput,
+                               jsonOfOneLongString)
+      ->Arg(100000)
+      ->Arg(400000)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  for (const auto& [name, make, format] :
+       {std::tuple{"csv/line-breaks-after-500000-bytes", &csvOfBreaksAfterALongStart,
+                   quorle::tools::Format::Csv},
+        std::tuple{"json/escapes-after-500000-bytes", &jsonOfBreaksAfterALongStart,
+                   quorle::tools::Format::Json}}) {
+    benchmark::RegisterBenchmark((std::string("refuse/") + name).c_str(), refuseInput, make, format)
+        ->Arg(1000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("floor/") + name).c_str(), scanInput, make)
+        ->Arg(1000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("import-beside-save/csv/300", importBesideSave)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);

@@ -42,6 +42,77 @@ Located placeInCp932(std::string_view bytes, std::size_t at) {
   return where;
 }
 
+// The first kProblemsTold problems by place, problems at one place in the
+// order they came, and how many more there are; a problem is told or
+// counted as it comes, so that no more than those told are kept.
+class FirstProblems {
+ public:
+  // A problem at this place would be told (as far as those so far go).
+  bool wouldTell(std::size_t line, std::size_t column) const {
+    return kept_.size() < kProblemsTold || before({line, column, count_}, kept_.front().key);
+  }
+  void add(Located problem) {
+    const Key key{problem.line, problem.column, count_++};
+    if (kept_.size() == kProblemsTold && !before(key, kept_.front().key)) {
+      passOver(key);
+      return;
+    }
+    kept_.push_back({key, std::move(problem)});
+    std::push_heap(kept_.begin(), kept_.end(), later);
+    if (kept_.size() > kProblemsTold) {
+      std::pop_heap(kept_.begin(), kept_.end(), later);
+      passOver(kept_.back().key);
+      kept_.pop_back();
+    }
+  }
+  // One not told (wouldTell was false).
+  void count(std::size_t line, std::size_t column) { passOver({line, column, count_++}); }
+  std::size_t size() const { return count_; }
+
+  // Those told in their order, and the line of how many more (at least, when
+  // reading stopped at the line stopLine).
+  std::vector<Located> told(std::optional<std::size_t> stopLine) {
+    std::sort_heap(kept_.begin(), kept_.end(), later);
+    std::vector<Located> out;
+    out.reserve(kept_.size() + 1);
+    for (Kept& k : kept_) out.push_back(std::move(k.problem));
+    const std::size_t more = count_ - kept_.size();
+    if (more > 0) {
+      std::string message =
+          stopLine ? fill(tr("at least {1} more problems from here on (the input is not read past "
+                             "line {2})"),
+                          {grouped(more), std::to_string(*stopLine)})
+          : more == 1 ? std::string(tr("one more problem here"))
+                      : fill(tr("{1} more problems from here on"), {grouped(more)});
+      out.push_back({next_.line, next_.column, std::move(message)});
+    }
+    return out;
+  }
+
+ private:
+  struct Key {
+    std::size_t line, column, order;
+  };
+  struct Kept {
+    Key key;
+    Located problem;
+  };
+  static bool before(const Key& a, const Key& b) {
+    return std::tie(a.line, a.column, a.order) < std::tie(b.line, b.column, b.order);
+  }
+  // The heap's first is the last told.
+  static bool later(const Kept& a, const Kept& b) { return before(a.key, b.key); }
+  void passOver(const Key& key) {
+    if (!passed_ || before(key, next_)) next_ = key;
+    passed_ = true;
+  }
+
+  std::vector<Kept> kept_;
+  std::size_t count_ = 0;
+  Key next_{0, 0, 0};  // the first not told
+  bool passed_ = false;
+};
+
 }  // namespace
 
 std::optional<Encoding> encodingNamed(std::string_view name) {
@@ -235,9 +306,10 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
   const std::string_view placed = binary ? std::string_view(read.rowsText) : std::string_view(utf8);
   const LineMap map(placed);
   const auto column = [binary](const LineColumn& at) { return binary ? 0 : at.column; };
+  FirstProblems problems;
   for (InputProblem& p : read.problems) {
     const LineColumn at = map.at(p.offset);
-    out.problems.push_back({at.line, p.column ? column(at) : 0, std::move(p.message)});
+    problems.add({at.line, p.column ? column(at) : 0, std::move(p.message)});
   }
 
   Cp932Maker maker;
@@ -251,9 +323,7 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
   std::optional<std::vector<std::string>> all =
       exact ? std::nullopt : maker.makeAll(views);
   out.questions.reserve(read.records.size());
-  // Past kMostProblems problems the texts are not looked at further.
-  bool tooMany = false;
-  for (std::size_t r = 0; r < read.records.size() && !tooMany; ++r) {
+  for (std::size_t r = 0; r < read.records.size(); ++r) {
     const Record& record = read.records[r];
     QuestionTexts texts;
     for (std::size_t t = 0; t < kTableCount; ++t) {
@@ -263,8 +333,15 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
       } else {
         made = exact ? makeCp932Exactly(maker, record.texts[t]) : maker.make(record.texts[t]);
       }
+      // The text's problems come in its order: their places are found in
+      // one walk along its span, and the message is made only of those told.
+      SpanOffsets offsets(placed, record.spans[t]);
       for (const Cp932Text::Problem& p : made.problems) {
-        const LineColumn at = map.at(inputOffset(placed, record.spans[t], p.offset));
+        const LineColumn at = map.at(offsets.at(p.offset));
+        if (!problems.wouldTell(at.line, column(at))) {
+          problems.count(at.line, column(at));
+          continue;
+        }
         std::string message;
         switch (p.kind) {
           case Cp932Text::Kind::Unmappable: {
@@ -283,31 +360,21 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
             message = fill(tr("{1}: a line break (a text is one line)"), {textName(t)});
             break;
         }
-        out.problems.push_back({at.line, column(at), std::move(message)});
-        if (out.problems.size() >= kMostProblems) {
-          out.problems.push_back(
-              {at.line, column(at),
-               fill(tr("more than {1} problems: the input is not read past here"),
-                    {std::to_string(kMostProblems)})});
-          tooMany = true;
-          break;
-        }
+        problems.add({at.line, column(at), std::move(message)});
       }
-      if (tooMany) break;
       std::string bytes = std::move(made.bytes);
       if (isChoice(t)) bytes = markedChoice(bytes, t - kFirstChoice);
       if (t == kQuestionText && record.texts[t].empty()) {
-        out.problems.push_back({map.lineOf(record.begin), 0, tr("empty question text")});
+        problems.add({map.lineOf(record.begin), 0, tr("empty question text")});
       } else if (record.texts[t].empty()) {
         // As the editor, which asks again for an empty choice or answer.
-        out.problems.push_back({map.at(record.spans[t].begin).line, 0,
-                                fill(tr("{1} is empty (the editor takes no empty text)"),
-                                     {textName(t)})});
+        problems.add({map.at(record.spans[t].begin).line, 0,
+                      fill(tr("{1} is empty (the editor takes no empty text)"), {textName(t)})});
       }
       const std::size_t typed = typedLength(bytes, t);
       if (typed > kLongestTyped) {
         const LineColumn at = map.at(record.spans[t].begin);
-        out.problems.push_back(
+        problems.add(
             {at.line, 0,
              fill(tr("{1} is {2} bytes long in CP932, and the editor takes at most 255"),
                   {textName(t), std::to_string(typed)})});
@@ -320,13 +387,15 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
   // Reading stopped past the input's 301st question: the import tells so
   // of a set that would hold it, but the questions go when there are
   // problems.
-  if (read.stopped && !out.problems.empty() && read.records.size() > kMostQuestionsOfASet &&
-      !tooMany) {
-    out.problems.push_back({map.lineOf(read.records[kMostQuestionsOfASet].begin), 0,
-                            fill(tr("question {1}: a set holds at most 300 questions"),
-                                 {std::to_string(kMostQuestionsOfASet + 1)})});
+  if (read.stopped && problems.size() > 0 && read.records.size() > kMostQuestionsOfASet &&
+      !read.problemsStop) {
+    problems.add({map.lineOf(read.records[kMostQuestionsOfASet].begin), 0,
+                  fill(tr("question {1}: a set holds at most 300 questions"),
+                       {std::to_string(kMostQuestionsOfASet + 1)})});
   }
-  sortByPlace(out.problems);
+  std::optional<std::size_t> stopLine;
+  if (read.problemsStop) stopLine = map.lineOf(*read.problemsStop);
+  out.problems = problems.told(stopLine);
   if (!out.problems.empty()) {
     out.questions.clear();
     out.lines.clear();

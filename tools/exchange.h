@@ -58,7 +58,11 @@ void sortByPlace(std::vector<Located>& problems);
 // CP932, a choice given its mark unless it begins with it. A problem of a
 // text (a character CP932 lacks, a control character or line break, an
 // empty question text, more than 255 bytes as typed) is reported with its
-// place; the questions come only when there is none.
+// place; the questions come only when there is none. The first
+// kProblemsTold problems by place are told, and after them one line at the
+// place of the next says how many more there are (at least how many, when
+// reading stopped after kMostProblems of the reader's).
+inline constexpr std::size_t kProblemsTold = 50;
 struct ImportedTexts {
   std::vector<QuestionTexts> questions;
   std::vector<std::size_t> lines;  // the line each question starts on

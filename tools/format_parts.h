@@ -70,8 +70,8 @@ struct QuestionCount {
   bool stopsAt(ReadResult& out, std::size_t begin);
 };
 
-// The problems told have reached kMostProblems: true once reading is to
-// stop, the last problem then saying so.
+// The problems found have reached kMostProblems: true once reading is to
+// stop, where it stops kept (ReadResult::problemsStop).
 bool tooManyProblems(ReadResult& out, std::size_t at);
 
 // One line of a text: [begin, end) without its line end; next is where the

@@ -146,64 +146,72 @@ ReadResult readDocument(Format format, std::string_view input, const ReadSetting
 }
 
 std::size_t inputOffset(std::string_view input, const TextSpan& span, std::size_t at) {
-  std::size_t raw = span.begin;
-  std::size_t decoded = 0;
-  const std::size_t end = std::min(span.end, input.size());
-  switch (span.escapes) {
+  return SpanOffsets(input, span).at(at);
+}
+
+namespace {
+
+// The raw bytes of the span's first character from `raw`, and the text's
+// bytes they make.
+struct Step {
+  std::size_t raw;
+  std::size_t decoded;
+};
+
+Step stepOf(std::string_view input, Escapes escapes, std::size_t raw, std::size_t end) {
+  switch (escapes) {
     case Escapes::None:
-      return span.begin + at;
+      return {1, 1};
     case Escapes::CsvQuoted:
-      ++raw;  // the opening quote
-      while (raw < end && decoded < at) {
-        raw += input[raw] == '"' && raw + 1 < end && input[raw + 1] == '"' ? 2 : 1;
-        ++decoded;
-      }
-      return raw;
+      return {input[raw] == '"' && raw + 1 < end && input[raw + 1] == '"' ? 2u : 1u, 1};
     case Escapes::Gift:
-      while (raw < end && decoded < at) {
-        if (input[raw] == '\\' && raw + 1 < end) {
-          const std::size_t length = std::max<std::size_t>(1, utf8SequenceLength(input, raw + 1));
-          // "\n" is one byte of text; "\~" and the like the character alone;
-          // an unknown escape keeps its backslash.
-          const char c = input[raw + 1];
-          const bool known = c == 'n' || c == '~' || c == '=' || c == '#' || c == '{' ||
-                             c == '}' || c == ':' || c == '\\';
-          if (known) {
-            decoded += c == 'n' ? 1 : length;
-            raw += 1 + length;
-            continue;
-          }
-        }
-        ++raw;
-        ++decoded;
+      if (input[raw] == '\\' && raw + 1 < end) {
+        const std::size_t length = std::max<std::size_t>(1, utf8SequenceLength(input, raw + 1));
+        // "\n" is one byte of text; "\~" and the like the character alone;
+        // an unknown escape keeps its backslash.
+        const char c = input[raw + 1];
+        const bool known = c == 'n' || c == '~' || c == '=' || c == '#' || c == '{' || c == '}' ||
+                           c == ':' || c == '\\';
+        if (known) return {1 + length, c == 'n' ? 1 : length};
       }
-      return raw;
+      return {1, 1};
     case Escapes::Json:
-      ++raw;  // the opening quote
-      while (raw < end && decoded < at) {
-        if (input[raw] != '\\') {
-          ++raw;
-          ++decoded;
-          continue;
-        }
-        if (raw + 1 < end && input[raw + 1] == 'u' && raw + 6 <= end) {
-          const unsigned value = static_cast<unsigned>(
-              std::stoul(std::string(input.substr(raw + 2, 4)), nullptr, 16));
-          if (value >= 0xD800 && value <= 0xDBFF && raw + 12 <= end && input[raw + 6] == '\\') {
-            decoded += 4;  // a surrogate pair: one character of four bytes
-            raw += 12;
-          } else {
-            decoded += value < 0x80 ? 1 : value < 0x800 ? 2 : 3;
-            raw += 6;
-          }
-          continue;
-        }
-        decoded += 1;
-        raw += 2;
+      if (input[raw] != '\\') return {1, 1};
+      if (raw + 1 < end && input[raw + 1] == 'u' && raw + 6 <= end) {
+        const unsigned value = static_cast<unsigned>(
+            std::stoul(std::string(input.substr(raw + 2, 4)), nullptr, 16));
+        // A surrogate pair: one character of four bytes.
+        if (value >= 0xD800 && value <= 0xDBFF && raw + 12 <= end && input[raw + 6] == '\\')
+          return {12, 4};
+        return {6, value < 0x80 ? 1u : value < 0x800 ? 2u : 3u};
       }
-      return raw;
+      return {2, 1};
   }
-  return span.begin + at;
+  return {1, 1};
+}
+
+}  // namespace
+
+SpanOffsets::SpanOffsets(std::string_view input, const TextSpan& span)
+    : input_(input), span_(span), end_(std::min(span.end, input.size())) {
+  raw_ = span.begin;
+  decoded_ = 0;
+  // The opening quote.
+  if (span.escapes == Escapes::CsvQuoted || span.escapes == Escapes::Json) ++raw_;
+}
+
+std::size_t SpanOffsets::at(std::size_t decoded) {
+  if (span_.escapes == Escapes::None) return span_.begin + decoded;
+  // The walk's places before where it stopped all lie before the byte asked
+  // before; it goes on only towards a byte after that one.
+  if (decoded < asked_) *this = SpanOffsets(input_, span_);
+  asked_ = decoded;
+  while (raw_ < end_ && decoded_ < decoded) {
+    const Step step = stepOf(input_, span_.escapes, raw_, end_);
+    raw_ += step.raw;
+    decoded_ += step.decoded;
+  }
+  return raw_;
 }
 
 namespace formats {
@@ -222,10 +230,7 @@ bool QuestionCount::stopsAt(ReadResult& out, std::size_t begin) {
 
 bool tooManyProblems(ReadResult& out, std::size_t at) {
   if (out.problems.size() < kMostProblems) return false;
-  if (!out.stopped)
-    out.problems.push_back(
-        {at, false, fill(tr("more than {1} problems: the input is not read past here"),
-                         {std::to_string(kMostProblems)})});
+  if (!out.problemsStop) out.problemsStop = at;
   out.stopped = true;
   return true;
 }

@@ -127,6 +127,23 @@ struct TextSpan {
 // The offset in the input of byte `at` of a text read from the span.
 std::size_t inputOffset(std::string_view input, const TextSpan& span, std::size_t at);
 
+// The same for the bytes of one text in turn: each offset is found by going
+// on from the one before when it lies after it (the bytes of a text in
+// their order cost one pass over the span), else from the span's start.
+class SpanOffsets {
+ public:
+  SpanOffsets(std::string_view input, const TextSpan& span);
+  std::size_t at(std::size_t decoded);
+
+ private:
+  std::string_view input_;
+  TextSpan span_;
+  std::size_t end_;
+  std::size_t raw_;      // where the walk has come to in the input
+  std::size_t decoded_;  // and in the text
+  std::size_t asked_ = 0;
+};
+
 struct Record {
   ExchangeTexts texts;  // UTF-8
   std::array<TextSpan, kExchangeTexts> spans;
@@ -147,6 +164,8 @@ struct ReadResult {
   // past the most a set holds, nothing after it can make the input a set,
   // and what a reader keeps stays within what a set can be.
   bool stopped = false;
+  // Reading stopped here after kMostProblems problems: more may follow.
+  std::optional<std::size_t> problemsStop;
   // A binary input's rows as text, one line each (the sheet's row n on line
   // n), where the offsets above lie; empty for a text input.
   std::string rowsText;
@@ -154,7 +173,8 @@ struct ReadResult {
 
 // The most questions a set holds.
 inline constexpr std::size_t kMostQuestionsOfASet = 300;
-// The most problems a reader tells: past them it stops, and says so.
+// The most problems a reader finds: past them it stops, and says where
+// (problemsStop).
 inline constexpr std::size_t kMostProblems = 1000;
 
 // What the user may say of how to read the input.

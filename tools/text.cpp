@@ -217,8 +217,8 @@ std::string codePointName(char32_t c) {
 
 LineMap::LineMap(std::string_view text) : text_(text) {
   starts_.push_back(0);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') starts_.push_back(i + 1);
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1))
+    starts_.push_back(lf + 1);
 }
 
 std::size_t LineMap::lineOf(std::size_t offset) const {
@@ -226,17 +226,66 @@ std::size_t LineMap::lineOf(std::size_t offset) const {
   return static_cast<std::size_t>(it - starts_.begin());
 }
 
+namespace {
+
+// How far apart the marks of a line lie, in characters; and how long a
+// walk may be before the marks are noted.
+constexpr std::size_t kMarkEvery = 64;
+constexpr std::size_t kLongWalk = 4 * kMarkEvery;
+
+// A step of the walk along a line: one character (a stray byte is one).
+std::size_t stepAt(std::string_view text, std::size_t i) {
+  const std::size_t length = utf8SequenceLength(text, i);
+  return length == 0 ? 1 : length;
+}
+
+}  // namespace
+
+void LineMap::noteMarks() const {
+  marked_ = true;
+  for (std::size_t line = 0; line < starts_.size(); ++line) {
+    const std::size_t end = line + 1 < starts_.size() ? starts_[line + 1] : text_.size();
+    std::size_t i = starts_[line];
+    std::size_t column = 1;
+    while (i < end) {
+      i += stepAt(text_, i);
+      ++column;
+      if (column % kMarkEvery == 0 && i < end) marks_.push_back({i, column});
+    }
+  }
+}
+
 LineColumn LineMap::at(std::size_t offset) const {
   LineColumn where;
-  where.line = lineOf(offset);
-  std::size_t i = starts_[where.line - 1];
+  // The line of the place found last, or the next, before a search.
+  const auto holds = [&](std::size_t line) {
+    return line <= starts_.size() && offset >= starts_[line - 1] &&
+           (line == starts_.size() || offset < starts_[line]);
+  };
+  where.line = holds(lastLine_) ? lastLine_ : holds(lastLine_ + 1) ? lastLine_ + 1 : lineOf(offset);
   offset = std::min(offset, text_.size());
-  std::size_t column = 1;
+  // The walk from the line's start passes every place of the line in turn:
+  // it may go on from any of them that lies before the offset.
+  Mark from{starts_[where.line - 1], 1};
+  if (where.line == lastLine_ && last_.offset <= offset && last_.offset >= from.offset)
+    from = last_;
+  if (offset - from.offset > kLongWalk) {
+    if (!marked_) noteMarks();
+    const auto mark = std::upper_bound(marks_.begin(), marks_.end(), offset,
+                                       [](std::size_t o, const Mark& m) { return o < m.offset; });
+    if (mark != marks_.begin() && std::prev(mark)->offset > from.offset) from = *std::prev(mark);
+  }
+  std::size_t i = from.offset;
+  std::size_t column = from.column;
   while (i < offset) {
-    const std::size_t length = utf8SequenceLength(text_, i);
-    i += length == 0 ? 1 : length;
+    i += stepAt(text_, i);
     ++column;
   }
+  // The walk may stop past the offset (inside a character): the place to go
+  // on from is only one it passed.
+  if (i == offset) last_ = {i, column};
+  else last_ = from;
+  lastLine_ = where.line;
   where.column = column;
   return where;
 }

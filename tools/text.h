@@ -78,7 +78,11 @@ struct LineColumn {
 };
 
 // Line starts of a text, for turning offsets into lines and columns; a line
-// ends after each LF.
+// ends after each LF. Finding a place costs a search of the lines and a few
+// characters' walk whatever the line's length and in whatever order the
+// offsets come: the walk goes on from the place found last when the offset
+// lies after it on its line, else from the nearest of the places the first
+// long walk noted along every line (once, in one pass over the text).
 class LineMap {
  public:
   explicit LineMap(std::string_view text);
@@ -86,8 +90,18 @@ class LineMap {
   std::size_t lineOf(std::size_t offset) const;
 
  private:
+  struct Mark {
+    std::size_t offset;
+    std::size_t column;
+  };
+  void noteMarks() const;
+
   std::string_view text_;
   std::vector<std::size_t> starts_;
+  mutable Mark last_{0, 1};  // the place found last
+  mutable std::size_t lastLine_ = 1;
+  mutable std::vector<Mark> marks_;  // every kMarkEvery characters of each line
+  mutable bool marked_ = false;
 };
 
 // --- CP932 from Unicode ---

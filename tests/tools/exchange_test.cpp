@@ -275,22 +275,69 @@ TEST(ImportedTexts, ReadingStopsBeforeThe302ndQuestion) {
   EXPECT_EQ(whole.questions.size(), 301u);
 }
 
-// Past a thousand problems reading stops, and says so, whether the reader
-// finds them or the texts hold them.
-TEST(ImportedTexts, PastAThousandProblemsReadingStops) {
+// The first 50 problems by place are told, then one line at the place of
+// the 51st with how many more there are: exactly, however many the texts
+// hold; at least, where the reader stopped after its thousand.
+TEST(ImportedTexts, TellTheFirstFiftyProblemsByPlaceAndHowManyMore) {
+  const auto accents = [](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += "é";
+    return s;
+  };
   std::string keys = "{";
   for (std::size_t n = 0; n < 5000; ++n) keys += "\"k" + std::to_string(n) + "\": 1,\n";
   keys += "\"questions\": []}";
-  std::string accents = "q";
-  for (std::size_t n = 0; n < 5000; ++n) accents += "é";
-  accents += ",a,b,c,d,e,1\n";
-  for (const auto& [input, format] : {std::pair{keys, Format::Json}, std::pair{accents, Format::Csv}}) {
-    SCOPED_TRACE(formatName(format));
-    const ImportedTexts got = importTexts(input, format, Encoding::Utf8);
-    ASSERT_EQ(got.problems.size(), kMostProblems + 1);
-    EXPECT_EQ(got.problems.back().message, "more than 1000 problems: the input is not read past here");
-    EXPECT_EQ(got.problems.back().line, format == Format::Json ? 1000u : 1u);
+  struct Case {
+    const char* name;
+    Format format;
+    std::string input;
+    std::size_t firstLine, firstColumn;  // of the first told
+    std::size_t line, column;            // of the line of how many more
+    std::string more;
+  };
+  const std::vector<Case> cases = {
+      {"reader stops", Format::Json, keys, 1, 0, 51, 0,
+       "at least 950 more problems from here on (the input is not read past line 1000)"},
+      {"one text", Format::Csv, "q" + accents(5000) + ",a,b,c,d,e,1\n", 1, 2, 1, 52,
+       "4,950 more problems from here on"},
+      {"one more", Format::Csv, "q" + accents(51) + ",a,b,c,d,e,1\n", 1, 2, 1, 52,
+       "one more problem here"},
+      // The answer's column comes first: its problems are the first by
+      // place though the question's are found first.
+      {"by place", Format::Csv,
+       "answer,question,choice1,choice2,choice3,choice4,choice5\n" + accents(60) + "," +
+           accents(10) + ",a,b,c,d,e\n",
+       2, 1, 2, 51, "20 more problems from here on"},
+      // On one line a problem of the line as a whole comes before those of
+      // its characters, though it is found after them.
+      {"line first", Format::Json,
+       "{\"questions\": [{\"question\": \"" + accents(60) +
+           "\", \"choices\": [\"a\", \"b\", \"c\", \"d\", \"e\"], \"answer\": \"1\"}, "
+           "{\"question\": \"\", \"choices\": [\"a\", \"b\", \"c\", \"d\", \"e\"], \"answer\": "
+           "\"1\"}]}",
+       1, 0, 1, 79, "11 more problems from here on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImportedTexts got = importTexts(c.input, c.format, Encoding::Utf8);
+    ASSERT_EQ(got.problems.size(), kProblemsTold + 1);
+    EXPECT_TRUE(got.questions.empty());
+    EXPECT_EQ(got.problems.front().line, c.firstLine);
+    EXPECT_EQ(got.problems.front().column, c.firstColumn);
+    for (std::size_t i = 1; i < kProblemsTold; ++i) {
+      const Located& a = got.problems[i - 1];
+      const Located& b = got.problems[i];
+      EXPECT_TRUE(a.line < b.line || (a.line == b.line && a.column <= b.column)) << i;
+    }
+    EXPECT_EQ(got.problems.back().message, c.more);
+    EXPECT_EQ(got.problems.back().line, c.line);
+    EXPECT_EQ(got.problems.back().column, c.column);
   }
+  // Fifty are all told, with no line after them.
+  const ImportedTexts fifty =
+      importTexts("q" + accents(50) + ",a,b,c,d,e,1\n", Format::Csv, Encoding::Utf8);
+  ASSERT_EQ(fifty.problems.size(), kProblemsTold);
+  EXPECT_EQ(fifty.problems.back().column, 51u);
 }
 
 // --- Export ---

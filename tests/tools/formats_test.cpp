@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -322,6 +324,85 @@ TEST(Formats, TheListsOfFormatsAreTheTable) {
   EXPECT_EQ(formatNameList(), "csv, tsv, json, aiken, gift, xlsx");
   EXPECT_EQ(formatNameChoice(), "csv, tsv, json, aiken, gift or xlsx");
   EXPECT_EQ(formatTitleChoice(), "CSV, TSV, JSON, Aiken, GIFT or xlsx");
+}
+
+// Places are where the walk from the line's start finds them (a character
+// a column, a stray byte one), in whatever order the offsets come, on short
+// lines and on a line long enough for the map to go by its marks.
+TEST(Places, AreWhereTheWalkFromTheLineStartFindsThem) {
+  std::string text = "ab\n";
+  for (int n = 0; n < 400; ++n) text += "é x\xff日本\xe3\x81";
+  text += "\n\nend\n";
+  const auto walk = [&](std::size_t offset) {
+    std::size_t start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    start = start == std::string::npos || start >= offset ? 0 : start + 1;
+    std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + start, '\n'));
+    std::size_t column = 1;
+    for (std::size_t i = start; i < offset; ++column) {
+      const std::size_t length = utf8SequenceLength(text, i);
+      i += length == 0 ? 1 : length;
+    }
+    return std::pair{line, column};
+  };
+  std::vector<std::size_t> offsets;
+  for (std::size_t o = 0; o <= text.size(); ++o) offsets.push_back(o);
+  for (std::size_t o = text.size() + 1; o-- > 0;) offsets.push_back(o);
+  std::uint32_t seed = 12345;
+  for (int n = 0; n < 3000; ++n) {
+    seed = seed * 1103515245u + 12345u;
+    offsets.push_back((seed >> 8) % (text.size() + 1));
+  }
+  const LineMap map(text);
+  std::size_t wrong = 0;
+  for (std::size_t o : offsets) {
+    const LineColumn at = map.at(o);
+    if (std::pair{at.line, at.column} != walk(o) && ++wrong <= 5)
+      ADD_FAILURE() << "offset " << o << ": " << at.line << ":" << at.column << ", the walk "
+                    << walk(o).first << ":" << walk(o).second;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// The bytes of a text are found in its span, whether they are asked in
+// their order (going on from the last) or out of it (from the start again).
+TEST(Places, OfATextsBytesAreFoundInItsSpan) {
+  struct Case {
+    std::string input;
+    Escapes escapes;
+    std::size_t decoded;  // the text's length
+  };
+  std::string json = "\"", csv = "\"", gift;
+  std::size_t jsonLength = 0, csvLength = 0, giftLength = 0;
+  for (int n = 0; n < 200; ++n) {
+    json += "a\\n\\u00e9\\u3042\\ud83d\\ude00\\\"";
+    jsonLength += 1 + 1 + 2 + 3 + 4 + 1;
+    csv += "x\"\"\n";
+    csvLength += 3;
+    gift += "\\n\\~\\qé";
+    giftLength += 1 + 1 + 2 + 2;
+  }
+  json += "\"";
+  csv += "\"";
+  const std::vector<Case> cases = {{json, Escapes::Json, jsonLength},
+                                   {csv, Escapes::CsvQuoted, csvLength},
+                                   {gift, Escapes::Gift, giftLength},
+                                   {gift, Escapes::None, gift.size()}};
+  for (const Case& c : cases) {
+    const TextSpan span{0, c.input.size(), c.escapes};
+    SpanOffsets inTurn(c.input, span);
+    std::size_t last = 0;
+    for (std::size_t at = 0; at <= c.decoded; ++at) {
+      const std::size_t raw = inTurn.at(at);
+      ASSERT_EQ(raw, inputOffset(c.input, span, at)) << at;
+      ASSERT_GE(raw, last);
+      last = raw;
+    }
+    SpanOffsets outOfTurn(c.input, span);
+    for (std::size_t at : {c.decoded / 2, std::size_t{3}, c.decoded, std::size_t{0}, c.decoded / 3})
+      EXPECT_EQ(outOfTurn.at(at), inputOffset(c.input, span, at)) << at;
+    EXPECT_EQ(inputOffset(c.input, span, c.decoded),
+              c.escapes == Escapes::None ? c.decoded : c.input.size() - (c.escapes == Escapes::Gift ? 0 : 1));
+  }
 }
 
 }  // namespace
