@@ -185,8 +185,11 @@ class GiftReader {
     bool html = false;
     if (in_.compare(textAt, 1, "[") == 0) {
       const std::size_t close = in_.find(']', textAt);
-      const std::string_view marker =
-          close == std::string_view::npos ? std::string_view() : in_.substr(textAt, close - textAt + 1);
+      // In any case, as export takes it (tools/formats.cpp: cannotHold).
+      const std::string marker =
+          close == std::string_view::npos || close - textAt > 10
+              ? std::string()
+              : lowered(in_.substr(textAt, close - textAt + 1));
       if (std::find(kGiftTextFormats.begin(), kGiftTextFormats.end(), marker) !=
           kGiftTextFormats.end()) {
         html = marker == "[html]" || marker == "[moodle]";

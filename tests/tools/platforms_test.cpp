@@ -150,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"GiftCategoryAndMarks", Format::Gift,
                  "$CATEGORY: $course$/top/なぞ\n\n::n::[html]<p>a &lt; b</p>{~a =b ~c ~d ~e}\n\n"
                  "::m::[plain]q{~a =b ~c ~d ~e}\n::k::[markdown]q{~a =b ~c ~d ~e}\n"
-                 "::l::[moodle]q{~a =b ~c ~d ~e}\n",
-                 false, {abc("a < b"), abc("q"), abc("q"), abc("q")}, {}, {}},
+                 "::l::[moodle]q{~a =b ~c ~d ~e}\n::u::[PLAIN]x\ny{~a =b ~c ~d ~e}\n",
+                 false, {abc("a < b"), abc("q"), abc("q"), abc("q"), abc("x y")}, {},
+                 {{8, "lines joined"}}},
         ReadCase{"GiftQuestionOverLinesJoined", Format::Gift,
                  "::n:: 上は大水\n   下は大火事\n{\n~a\n=b\n~c\n~d\n~e\n}\n", false,
                  {abc("上は大水 下は大火事")}, {}, {{1, "lines joined with blanks"}}},
