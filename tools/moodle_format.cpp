@@ -101,7 +101,9 @@ struct Question {
   std::string textFormat;
   std::string text;
   std::size_t textAt = 0;
+  // The first six answers (one more than a question takes), and how many.
   std::vector<Answer> answers;
+  std::size_t answerCount = 0;
   std::size_t at = 0;
 };
 
@@ -168,15 +170,16 @@ class MoodleReader {
         if (path.empty() && name == "questiontext") {
           q.textFormat = xml_.attribute("format").value_or("");
         } else if (path.empty() && name == "answer") {
-          q.answers.push_back({xml_.attribute("format").value_or(""),
-                               xml_.attribute("fraction").value_or(""), {}, xml_.offset()});
+          if (++q.answerCount <= 6)
+            q.answers.push_back({xml_.attribute("format").value_or(""),
+                                 xml_.attribute("fraction").value_or(""), {}, xml_.offset()});
         } else if (path.size() == 1 && name == "text") {
           if (path[0] == "name") text = &q.name;
           if (path[0] == "questiontext") {
             text = &q.text;
             q.textAt = xml_.offset();
           }
-          if (path[0] == "answer" && !q.answers.empty()) text = &q.answers.back().text;
+          if (path[0] == "answer" && q.answerCount <= 6) text = &q.answers.back().text;
         }
         path.push_back(name);
         continue;
@@ -217,9 +220,9 @@ class MoodleReader {
       other(q, tr("not a multiple-choice question"));
       return;
     }
-    if (q.answers.size() != 5) {
+    if (q.answerCount != 5) {
       other(q, fill(tr("{1} answers: a question has five choices"),
-                    {std::to_string(q.answers.size())}));
+                    {std::to_string(q.answerCount)}));
       return;
     }
     std::optional<std::size_t> right;

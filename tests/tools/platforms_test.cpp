@@ -166,6 +166,17 @@ INSTANTIATE_TEST_SUITE_P(
                  false, {}, {{7, "ANSWER:"}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Moodle, AQuestionOfManyAnswersIsToldByTheirCount) {
+  std::string answers;
+  for (int n = 0; n < 5000; ++n) answers += "<answer fraction=\"0\"><text>a</text></answer>";
+  const ReadResult read = readDocument(
+      Format::Moodle,
+      quiz("<question type=\"multichoice\"><name><text>n</text></name>" + answers + "</question>"));
+  ASSERT_EQ(read.problems.size(), 1u);
+  EXPECT_NE(read.problems[0].message.find("5000 answers"), std::string::npos)
+      << read.problems[0].message;
+}
+
 TEST(Moodle, ReadingStopsAtThe302ndQuestion) {
   std::string body;
   for (int n = 0; n < 400; ++n) body += multichoice(std::to_string(n), "q");
