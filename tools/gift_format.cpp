@@ -232,7 +232,10 @@ class GiftReader {
       }
       const std::size_t answerAt = at_;
       ++at_;
-      if (in_.compare(at_, 1, "%") == 0) {
+      // Blanks before it change nothing: an answer's text begins after them.
+      std::size_t weightAt = at_;
+      while (weightAt < in_.size() && isSpace(in_[weightAt])) ++weightAt;
+      if (in_.compare(weightAt, 1, "%") == 0) {
         problem(answerAt, tr("a weight (\"%...%\"): an answer is right or wrong"));
         return false;
       }

@@ -158,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {abc("上は大水 下は大火事")}, {}, {{1, "lines joined with blanks"}}},
         ReadCase{"GiftHtmlParagraphsJoined", Format::Gift, "[html]<p>a</p><p>b</p>{~a =b ~c ~d ~e}",
                  false, {abc("a b")}, {}, {{1, "lines joined"}}},
+        ReadCase{"GiftWeightAfterBlanks", Format::Gift, "q {~a\n= %50%b ~c ~d ~e}", false, {},
+                 {{2, "a weight"}}, {}},
         ReadCase{"AikenSmallLetter", Format::Aiken,
                  "q\nA. a\nB. b\nC. c\nD. d\nE. e\nANSWER: b\n\nq\nA. a\nB. b\nC. c\nD. d\nE. "
                  "e\nanswer: e\n",
