@@ -1,7 +1,7 @@
 // The command-line tools over a full set: check, export (to memory, as the
-// tool makes the document before it writes it) and import of a CSV and of
-// an xlsx workbook of 300 questions with --replace (and the workbook's
-// reading alone), beside the editor's own save of the same set.
+// tool makes the document before it writes it) and import of a CSV, of an
+// xlsx workbook and of Moodle XML of 300 questions with --replace (and the
+// reading alone of the workbook and of the XML), beside the editor's own save of the same set.
 //
 // An import reads the set (to know it may be replaced and that nothing
 // changed), reads and checks the CSV, replays the editor's first load over
@@ -154,13 +154,13 @@ void importFormat(benchmark::State& state, quorle::tools::Format format) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
 
-// The reading of a workbook alone (unzip, XML, the rows), without the
-// checks and the save around it.
-void readXlsx(benchmark::State& state) {
-  const std::string document = documentOf(fullSet(), quorle::tools::Format::Xlsx);
+// The reading of a document alone (a workbook: unzip, XML, the rows; Moodle
+// XML: the XML, the questions), without the checks and the save around it.
+void readFormat(benchmark::State& state, quorle::tools::Format format) {
+  const std::string document = documentOf(fullSet(), format);
   for (auto _ : state) {
-    const auto read = quorle::tools::readDocument(quorle::tools::Format::Xlsx, document);
-    if (read.records.size() != kQuestions) die("the workbook does not read back");
+    const auto read = quorle::tools::readDocument(format, document);
+    if (read.records.size() != kQuestions) die("the document does not read back");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
@@ -255,7 +255,15 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("import/xlsx/300", importFormat, quorle::tools::Format::Xlsx)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("read/xlsx/300", readXlsx)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("read/xlsx/300", readFormat, quorle::tools::Format::Xlsx)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("import/moodle/300", importFormat, quorle::tools::Format::Moodle)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("read/moodle/300", readFormat, quorle::tools::Format::Moodle)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("refuse/csv/one-field-of-line-breaks", refuseInput,
                                csvOfOneLongField, quorle::tools::Format::Csv)
       ->Arg(100000)

@@ -169,6 +169,23 @@ def doc_gift(qs):
     return out
 
 
+def xml_escape(t):
+    return t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def doc_moodle(qs):
+    out = '<?xml version="1.0" encoding="UTF-8"?>\n<quiz>\n'
+    for i, q in enumerate(qs):
+        out += '<question type="multichoice"><name><text>%d</text></name>\n' % (i + 1)
+        out += '<questiontext format="plain_text"><text>%s</text></questiontext>\n' % xml_escape(q[0])
+        out += "<single>true</single>\n"
+        for c in range(5):
+            out += '<answer fraction="%d" format="plain_text"><text>%s</text></answer>\n' % (
+                100 if int(q[6]) == c + 1 else 0, xml_escape(q[1 + c]))
+        out += "</question>\n"
+    return out + "</quiz>\n"
+
+
 def doc_xlsx(qs, compression):
     """A workbook as Excel lays it out: the header in shared strings, the
     questions as inline strings, the number a number cell. Stored (not
@@ -214,8 +231,12 @@ def import_seeds():
         "json": '{"questions": [{"question": "q", "choices": ["a", 2], "answer": "1", "x": {}}, 3]}',
         "aiken": "q\nA. a\nC. b\n\nq2\nA) a\nB) b\nC) c\nD) d\nE) é\nanswer: e\n",
         "gift": "// c\n::t:: q {=a ~b ~%50%c #f}\n[html]q2 {=a ~b ~c ~d ~e}\nq3\\n {=a =b}\n",
+        "moodle": '<quiz><question type="truefalse"><name><text>t</text></name></question>'
+                  '<question type="multichoice"><answer fraction="100"><text>&lt;p&gt;</text>'
+                  '</answer></question><question type="multichoice"><questiontext><text>&x;',
     }
-    writers = {"csv": doc_csv, "tsv": doc_tsv, "json": doc_json, "aiken": doc_aiken, "gift": doc_gift}
+    writers = {"csv": doc_csv, "tsv": doc_tsv, "json": doc_json, "aiken": doc_aiken, "gift": doc_gift,
+               "moodle": doc_moodle}
     for fmt, writer in writers.items():
         d = "import_" + fmt
         shutil.rmtree(os.path.join(here, "corpus", d), ignore_errors=True)
@@ -237,6 +258,25 @@ def import_seeds():
             "excel-quoted": "q\t\"say \"\"hi\"\"\"\t\"\"\t\"z\"\t\"a\tb\"\t\"\t1\n",
         },
     }
+    # What a learning platform writes: Moodle's own XML (a category, html in
+    # CDATA, fractions of seven decimals), GIFT with its categories and
+    # marks, Aiken's small letter.
+    sheets["import_moodle"] = {
+        "moodle-export": '<?xml version="1.0" encoding="UTF-8"?>\n<quiz>\n'
+                         '<question type="category"><category><text>$course$/top</text></category></question>\n'
+                         '<question type="multichoice"><name><text>n</text></name>'
+                         '<questiontext format="html"><text><![CDATA[<p>上は大水</p><p>&nbsp;a &lt; b</p>]]></text>'
+                         '</questiontext><single>true</single>'
+                         + "".join('<answer fraction="%s" format="html"><text><![CDATA[<p>%s</p>]]></text></answer>'
+                                   % (f, t) for f, t in [("0", "a"), ("100", "b"), ("0.0000000", "c"),
+                                                         ("0", "d"), ("0", "e")])
+                         + "</question>\n</quiz>\n",
+    }
+    sheets["import_gift"] = {
+        "moodle-gift": "// question: 1\n$CATEGORY: $course$/top\n\n::n::[html]<p>a\\: b</p>"
+                       "{\n\t~a\n\t=b\n\t~c\n\t~d\n\t~e\n}\n\n::m::[plain]x\ny {~a =b ~c ~d ~e}\n",
+    }
+    sheets["import_aiken"] = {"small-letter": "q\nA. a\nB. b\nC. c\nD. d\nE. e\nANSWER: c\n"}
     for d, seeds in sheets.items():
         for name, text in seeds.items():
             data = text.encode("utf-16-le") if name == "utf16" else text.encode()

@@ -42,12 +42,13 @@ if [ "$mode" = test ]; then
   # run under, tmux for the editor in a terminal, groff for the manual page;
   # dpkg-dev and file for the package cpack makes; clang and its run-time
   # libraries for the fuzz targets; openpyxl, a reader and writer of xlsx
-  # of its own; jsonschema for the JSON form's schema; zsh and fish for
+  # of its own; xmllint (libxml2-utils), a reader of Moodle XML of its own;
+  # jsonschema for the JSON form's schema; zsh and fish for
   # their completions; Qt 6 Widgets and a Japanese fixed-pitch font for the desktop
   # window (quorle-window), and an X server with xdotool and xclip for its
   # test on a real display.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev locales ncurses-term tmux groff-base
-             dpkg-dev file clang libclang-rt-dev python3-openpyxl python3-jsonschema zsh fish qt6-base-dev
+             dpkg-dev file clang libclang-rt-dev python3-openpyxl libxml2-utils python3-jsonschema zsh fish qt6-base-dev
              fonts-ipafont-gothic xvfb xdotool xclip)
 fi
 

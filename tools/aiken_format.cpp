@@ -17,7 +17,7 @@
 //
 // As read: blocks of lines between blank lines; each is a question line,
 // the five choices "A." to "E." (or "A)" to "E)") in that order, and
-// "ANSWER:" with one of the letters (the word in any case); blanks at the
+// "ANSWER:" with one of the letters (the word and the letter in any case); blanks at the
 // ends of a text are no part of it, and a choice is never empty; LF or
 // CR LF end a line. The answer becomes "1" to "5".
 
@@ -124,14 +124,16 @@ ReadResult readAiken(std::string_view input) {
         std::string_view content = input.substr(b, e - b);
         std::size_t letterAt = b + kAnswerWord.size();
         while (letterAt < e && (input[letterAt] == ' ' || input[letterAt] == '\t')) ++letterAt;
-        if (!startsWithWord(content, kAnswerWord) || letterAt + 1 != e ||
-            input[letterAt] < 'A' || input[letterAt] > 'E') {
+        const char letter = static_cast<char>(
+            std::toupper(static_cast<unsigned char>(letterAt < e ? input[letterAt] : ' ')));
+        if (!startsWithWord(content, kAnswerWord) || letterAt + 1 != e || letter < 'A' ||
+            letter > 'E') {
           out.problems.push_back(
               {b, false, tr("here \"ANSWER:\" and the letter of the right choice (A to E) are "
                             "expected")});
           whole = false;
         } else {
-          record.texts[6] = std::string(1, static_cast<char>('1' + (input[letterAt] - 'A')));
+          record.texts[6] = std::string(1, static_cast<char>('1' + (letter - 'A')));
           record.spans[6] = TextSpan{letterAt, letterAt + 1, Escapes::None};
           if (at + 1 < end) {
             out.problems.push_back(

@@ -183,7 +183,7 @@ int exportTool(int argc, char** argv) {
   auto app = toolParser("export", tr("Writes the set in an exchange format. The circled digits 1 "
                                      "to 5 in front of the choices are taken off."));
   std::string name, format, output, encoding = "utf-8";
-  bool bom = false, keepMarks = false;
+  bool bom = false, keepMarks = false, strict = false;
   app->add_option("NAME", name, tr("the base name of the set"))->type_name("");
   app->add_option("-f,--format", format,
                   fill(tr("{1} (default: by the output's extension, else csv)"),
@@ -197,6 +197,9 @@ int exportTool(int argc, char** argv) {
           ->type_name("ENCODING");
   app->add_flag("--bom", bom, tr("begin with a UTF-8 byte-order mark"));
   app->add_flag("--keep-marks", keepMarks, tr("keep the choices' marks"));
+  app->add_flag("--strict", strict,
+                tr("refuse a text the format holds only in part (a blank at its end), instead of "
+                   "a warning"));
   return parseAndRun(*app, argc, argv, [&] {
     if (name.empty()) throw UsageError(tr("the name of a set is missing"));
     ExportSettings settings;
@@ -208,6 +211,7 @@ int exportTool(int argc, char** argv) {
     settings.encoding = encodingArgument(encoding);
     settings.byteOrderMark = bom;
     settings.keepMarks = keepMarks;
+    settings.strict = strict;
     const FormatRow& row = formatRow(settings.format);
     if (row.bytes == FormatRow::Bytes::Binary && (encodingOption->count() > 0 || bom))
       throw UsageError(fill(tr("{1} has no encoding to choose (--encoding, --bom)"), {row.title}));
@@ -230,7 +234,7 @@ int importTool(int argc, char** argv) {
                                      "that holds questions is changed only with --replace or "
                                      "--append."));
   std::string name, file, format, encoding = "utf-8", separator;
-  bool replace = false, append = false, dryRun = false;
+  bool replace = false, append = false, dryRun = false, skipOthers = false;
   app->add_option("NAME", name, tr("the base name of the set"))->type_name("");
   app->add_option("FILE", file, tr("the file to read, - for the standard input"))->type_name("");
   app->add_option("-f,--format", format,
@@ -245,6 +249,9 @@ int importTool(int argc, char** argv) {
   app->add_flag("--replace", replace, tr("replace the questions the set holds"));
   app->add_flag("--append", append, tr("add the questions after the set's last"));
   app->add_flag("-n,--dry-run", dryRun, tr("check only; write nothing"));
+  app->add_flag("--skip-others", skipOthers,
+                tr("Moodle XML: leave out the questions that are no set's questions, with a "
+                   "warning"));
   return parseAndRun(*app, argc, argv, [&] {
     if (name.empty() || file.empty())
       throw UsageError(tr("the name of a set and a file to read are needed"));
@@ -262,6 +269,7 @@ int importTool(int argc, char** argv) {
         throw UsageError(fill(tr("no separator {1} (, or ;)"), {Display::localeText(separator)}));
       settings.separator = separator[0];
     }
+    settings.skipOthers = skipOthers;
     const ImportMode mode = replace ? ImportMode::Replace
                             : append ? ImportMode::Append
                                      : ImportMode::New;

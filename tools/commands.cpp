@@ -220,6 +220,10 @@ int runExport(const SetName& name, const ExportSettings& settings,
                   {std::string(formatName(settings.format))}));
     return kExitProblems;
   }
+  std::string warned;
+  for (const std::string& w : result.warnings)
+    warned += Display::localeText(name.given) + ": warning: " + w + "\n";
+  put(stderr, warned);
   if (!output) {
     put(stdout, result.document);
     return kExitOk;
@@ -262,6 +266,11 @@ int runImport(const SetName& name, const std::string& inputName, Format format, 
     out += shownInput + ":" + std::to_string(p.line) + ":";
     if (p.column != 0) out += std::to_string(p.column) + ":";
     out += " error: " + p.message + "\n";
+  }
+  for (const Located& w : outcome.warnings) {
+    out += shownInput + ":" + std::to_string(w.line) + ":";
+    if (w.column != 0) out += std::to_string(w.column) + ":";
+    out += " warning: " + w.message + "\n";
   }
   put(stderr, out);
   for (const std::string& r : outcome.refusals) complain(r);

@@ -204,11 +204,22 @@ ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
                  "which choice is right"),
               {std::to_string(number), display.utf8(e.texts[kAnswerText]), formatShown}));
           break;
-        case HoldProblem::Kind::EdgeBlank:
-          result.problems.push_back(
-              questionAndText(number, p.text) + ": " +
-              fill(tr("a blank at its start or end, which {1} drops"), {formatShown}));
+        case HoldProblem::Kind::EdgeBlank: {
+          (settings.strict ? result.problems : result.warnings)
+              .push_back(questionAndText(number, p.text) + ": " +
+                         fill(tr("a blank at its start or end, which {1} drops"), {formatShown}));
+          // What the format holds of it.
+          std::string& text = e.texts[p.text];
+          const std::size_t begin = text.find_first_not_of(" \t");
+          text = begin == std::string::npos
+                     ? std::string()
+                     : text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+          // Blanks alone: nothing is left, which cannot go at all.
+          if (text.empty())
+            result.problems.push_back(questionAndText(number, p.text) + ": " +
+                                      fill(tr("empty, which {1} cannot hold"), {formatShown}));
           break;
+        }
         case HoldProblem::Kind::EmptyText:
           result.problems.push_back(questionAndText(number, p.text) + ": " +
                                     fill(tr("empty, which {1} cannot hold"), {formatShown}));
@@ -310,6 +321,10 @@ ImportedTexts importTexts(std::string_view input, Format format, Encoding encodi
   for (InputProblem& p : read.problems) {
     const LineColumn at = map.at(p.offset);
     problems.add({at.line, p.column ? column(at) : 0, std::move(p.message)});
+  }
+  for (InputProblem& p : read.warnings) {
+    const LineColumn at = map.at(p.offset);
+    out.warnings.push_back({at.line, p.column ? column(at) : 0, std::move(p.message)});
   }
 
   Cp932Maker maker;

@@ -26,6 +26,10 @@ struct ExportSettings {
   Encoding encoding = Encoding::Utf8;
   bool byteOrderMark = false;  // UTF-8 only
   bool keepMarks = false;
+  // A text the format holds only in part (its edge blanks, which GIFT,
+  // Aiken and Moodle XML drop) refuses the export, as any other problem;
+  // else it goes as the format holds it, with a warning.
+  bool strict = false;
 };
 
 // A choice's text as exported: its own mark taken off, unless what is left
@@ -33,10 +37,12 @@ struct ExportSettings {
 std::string_view choiceWithoutMark(std::string_view stored, std::size_t choice);
 
 // The document, or every reason the format cannot hold the set (one line
-// each, in the user's language, by question).
+// each, in the user's language, by question); with the document, what of
+// the set it holds only in part (warnings, one line each).
 struct ExportResult {
   std::string document;
   std::vector<std::string> problems;
+  std::vector<std::string> warnings;
 };
 ExportResult exportQuestions(const std::vector<QuestionTexts>& questions,
                              const ExportSettings& settings);
@@ -67,6 +73,9 @@ struct ImportedTexts {
   std::vector<QuestionTexts> questions;
   std::vector<std::size_t> lines;  // the line each question starts on
   std::vector<Located> problems;
+  // What the reader changed or left out (a text made plain, a question
+  // of another kind passed over); the questions come all the same.
+  std::vector<Located> warnings;
   bool stopped = false;  // reading stopped past the most a set can be
 };
 

@@ -18,6 +18,7 @@ ReadResult readJson(std::string_view input);
 ReadResult readAiken(std::string_view input);
 ReadResult readGift(std::string_view input);
 ReadResult readXlsx(std::string_view input);
+ReadResult readMoodle(std::string_view input, const ReadSettings& settings);
 
 std::string writeCsv(const std::vector<ExportQuestion>& questions);
 std::string writeTsv(const std::vector<ExportQuestion>& questions);
@@ -25,10 +26,24 @@ std::string writeJson(const std::vector<ExportQuestion>& questions);
 std::string writeAiken(const std::vector<ExportQuestion>& questions);
 std::string writeGift(const std::vector<ExportQuestion>& questions);
 std::string writeXlsx(const std::vector<ExportQuestion>& questions);
+std::string writeMoodle(const std::vector<ExportQuestion>& questions);
 
 // The text formats GIFT takes from "[...]" in front of a question.
 inline constexpr std::array<std::string_view, 4> kGiftTextFormats = {"[html]", "[moodle]",
                                                                      "[plain]", "[markdown]"};
+
+// A text of a learning platform made plain (tools/html_text.cpp).
+struct PlainText {
+  std::string text;
+  bool joined = false;  // a line break inside it was joined with a blank
+};
+// An html text as it is shown: tags dropped, the entities of XML, &nbsp;
+// (a blank), a few more named ones and character references decoded, a
+// run of blanks one blank, none at the ends, a line break (<br>, <p> and
+// the other elements that break a line) a blank (joined).
+PlainText htmlToPlain(std::string_view html);
+// A line break (LF, CR LF or CR) with the blanks around it one blank.
+PlainText joinedLines(std::string_view text);
 
 // The rows of a table format (CSV, TSV, a workbook's sheet) as questions.
 // Rows whose fields are all empty are passed over. A first row whose

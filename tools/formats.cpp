@@ -28,6 +28,9 @@ ReadResult readGiftRow(std::string_view input, const ReadSettings&) {
 ReadResult readXlsxRow(std::string_view input, const ReadSettings&) {
   return formats::readXlsx(input);
 }
+ReadResult readMoodleRow(std::string_view input, const ReadSettings& settings) {
+  return formats::readMoodle(input, settings);
+}
 
 using Bytes = FormatRow::Bytes;
 
@@ -69,6 +72,8 @@ const std::vector<FormatRow>& formatTable() {
        true, true, true, true},
       {Format::Xlsx, "xlsx", "xlsx", {"xlsx", ""}, Bytes::Binary, readXlsxRow,
        formats::writeXlsx},
+      {Format::Moodle, "moodle", "Moodle XML", {"xml", ""}, Bytes::Utf8, readMoodleRow,
+       formats::writeMoodle, true, true, true, false},
   };
   return table;
 }

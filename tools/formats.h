@@ -1,7 +1,7 @@
 #pragma once
 // The exchange formats of export and import: CSV, TSV, JSON, the two
-// plain-text formats of learning platforms, Aiken and GIFT, and the xlsx
-// workbook of spreadsheets. Every reader and writer of a text format works
+// plain-text formats of learning platforms, Aiken and GIFT, Moodle XML, and
+// the xlsx workbook of spreadsheets. Every reader and writer of a text format works
 // on UTF-8; the tools convert to and from CP932 and the chosen encoding
 // around them. A workbook is bytes of its own (a zip of XML in UTF-8).
 //
@@ -24,7 +24,7 @@
 
 namespace quorle::tools {
 
-enum class Format { Csv, Tsv, Json, Aiken, Gift, Xlsx };
+enum class Format { Csv, Tsv, Json, Aiken, Gift, Xlsx, Moodle };
 
 inline constexpr std::size_t kExchangeTexts = 7;
 using ExchangeTexts = std::array<std::string, kExchangeTexts>;
@@ -60,11 +60,11 @@ struct FormatRow {
 const std::vector<FormatRow>& formatTable();
 const FormatRow& formatRow(Format format);
 
-// "csv", "tsv", "json", "aiken", "gift", "xlsx".
+// "csv", "tsv", "json", "aiken", "gift", "xlsx", "moodle".
 std::string_view formatName(Format format);
 std::optional<Format> formatNamed(std::string_view name);
 // By the file name's extension (.csv, .tsv, .tab, .json, .aiken, .gift,
-// .xlsx), ignoring case; nothing for any other.
+// .xlsx, .xml), ignoring case; nothing for any other.
 std::optional<Format> formatOfFileName(std::string_view path);
 
 // The formats' names as a list in the user's language: "csv, tsv, json,
@@ -160,6 +160,9 @@ struct InputProblem {
 struct ReadResult {
   std::vector<Record> records;
   std::vector<InputProblem> problems;
+  // What the reader changed or left out of what it read, at an offset (the
+  // input is read all the same).
+  std::vector<InputProblem> warnings;
   // Reading stopped before the input's 302nd question: with a 301st, one
   // past the most a set holds, nothing after it can make the input a set,
   // and what a reader keeps stays within what a set can be.
@@ -180,6 +183,9 @@ inline constexpr std::size_t kMostProblems = 1000;
 // What the user may say of how to read the input.
 struct ReadSettings {
   char separator = 0;  // CSV's separator, 0 for the one the first row uses
+  // Moodle XML: a question that is no set's question is left out (a
+  // warning), not a problem.
+  bool skipOthers = false;
 };
 
 // The input is well-formed UTF-8 without a byte-order mark, unless the

@@ -24,9 +24,13 @@
 // line break, which import then refuses) are undone, a backslash before
 // any other character is kept. Each answer begins with "=" or "~"; exactly
 // one is "=", and its place gives the answer "1" to "5"; none is empty.
-// Feedback ("#"),
-// weights ("%50%") and text formats ("[html]") have no place in a set and
-// are refused.
+// A question text over several lines is joined with blanks (a warning).
+// The categories a learning platform writes ("$CATEGORY:" lines) are
+// passed over; a text format's mark in front of the question text
+// ("[html]", "[moodle]", "[plain]", "[markdown]") is taken off, and the
+// text of an html or moodle one made plain (format_parts.h: htmlToPlain).
+// Feedback ("#") and weights ("%50%") have no place in a set and are
+// refused.
 
 #include <algorithm>
 #include <string>
@@ -70,7 +74,9 @@ class GiftReader {
     for (;;) {
       while (at_ < in_.size() && isSpace(in_[at_])) ++at_;
       if (at_ >= in_.size()) return false;
-      if (in_.compare(at_, 2, "//") == 0) {
+      // Comments, and the categories of a learning platform's export,
+      // which a set has no place for.
+      if (in_.compare(at_, 2, "//") == 0 || in_.compare(at_, 10, "$CATEGORY:") == 0) {
         const std::size_t lf = in_.find('\n', at_);
         at_ = lf == std::string_view::npos ? in_.size() : lf + 1;
         continue;
@@ -108,7 +114,9 @@ class GiftReader {
 
   // Reads a text up to one of the stop characters (unescaped) and gives it
   // undone, blanks and line breaks at its ends left out.
-  std::string text(std::string_view stops, TextSpan& span) {
+  // joinLines: a line break in it (with the blanks around it) is one blank,
+  // and joined_ tells so.
+  std::string text(std::string_view stops, TextSpan& span, bool joinLines = false) {
     std::size_t begin = at_;
     while (begin < in_.size() && isSpace(in_[begin])) ++begin;
     std::string decoded;
@@ -130,6 +138,18 @@ class GiftReader {
         }
         lastEnd = i;
         decodedEnd = decoded.size();
+        continue;
+      }
+      if (joinLines && (in_[i] == '\n' || in_[i] == '\r')) {
+        while (!decoded.empty() && (decoded.back() == ' ' || decoded.back() == '\t'))
+          decoded.pop_back();
+        std::size_t next = i;
+        while (next < in_.size() && isSpace(in_[next])) ++next;
+        if (next < in_.size() && stops.find(in_[next]) == std::string_view::npos) {
+          decoded += ' ';
+          joined_ = true;
+        }
+        i = next;
         continue;
       }
       decoded += in_[i];
@@ -161,17 +181,31 @@ class GiftReader {
     }
     std::size_t textAt = at_;
     while (textAt < in_.size() && isSpace(in_[textAt])) ++textAt;
+    // A text format's mark is taken off; an html text made plain.
+    bool html = false;
     if (in_.compare(textAt, 1, "[") == 0) {
       const std::size_t close = in_.find(']', textAt);
-      const std::string_view marker =
-          close == std::string_view::npos ? std::string_view() : in_.substr(textAt, close - textAt + 1);
+      // In any case, as export takes it (tools/formats.cpp: cannotHold).
+      const std::string marker =
+          close == std::string_view::npos || close - textAt > 10
+              ? std::string()
+              : lowered(in_.substr(textAt, close - textAt + 1));
       if (std::find(kGiftTextFormats.begin(), kGiftTextFormats.end(), marker) !=
           kGiftTextFormats.end()) {
-        problem(textAt, tr("a text format such as [html]: the set keeps plain texts only"));
-        return false;
+        html = marker == "[html]" || marker == "[moodle]";
+        at_ = close + 1;
       }
     }
-    record.texts[0] = text("{", record.spans[0]);
+    joined_ = false;
+    record.texts[0] = text("{", record.spans[0], !html);
+    if (html) {
+      PlainText plain = htmlToPlain(record.texts[0]);
+      record.texts[0] = std::move(plain.text);
+      joined_ = plain.joined;
+    }
+    if (joined_)
+      out_.warnings.push_back(
+          {record.spans[0].begin, false, tr("the question text's lines joined with blanks")});
     if (at_ >= in_.size()) {
       problem(record.begin, tr("a question without \"{\" and its answers"));
       return false;
@@ -198,7 +232,10 @@ class GiftReader {
       }
       const std::size_t answerAt = at_;
       ++at_;
-      if (in_.compare(at_, 1, "%") == 0) {
+      // Blanks before it change nothing: an answer's text begins after them.
+      std::size_t weightAt = at_;
+      while (weightAt < in_.size() && isSpace(in_[weightAt])) ++weightAt;
+      if (in_.compare(weightAt, 1, "%") == 0) {
         problem(answerAt, tr("a weight (\"%...%\"): an answer is right or wrong"));
         return false;
       }
@@ -251,6 +288,7 @@ class GiftReader {
   std::string_view in_;
   ReadResult& out_;
   std::size_t at_ = 0;
+  bool joined_ = false;
 };
 
 }  // namespace

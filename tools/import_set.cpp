@@ -204,6 +204,7 @@ ImportOutcome importSet(const SetName& name, std::string_view input, Format form
   ImportOutcome out;
   ImportedTexts imported = importTexts(input, format, encoding, settings);
   out.problems = std::move(imported.problems);
+  out.warnings = std::move(imported.warnings);
   out.imported = imported.questions.size();
   // An input without a question (an empty file, a header alone, what a
   // failed export leaves) is no set: it never empties one.

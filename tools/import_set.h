@@ -22,6 +22,8 @@ enum class ImportMode {
 struct ImportOutcome {
   // Problems of the input, by their place (line 0: of the set as a whole).
   std::vector<Located> problems;
+  // What the reader changed or left out of the input (ImportedTexts).
+  std::vector<Located> warnings;
   // Refusals that concern the set rather than the input (it holds
   // questions, it does not load, it changed meanwhile, the save failed).
   std::vector<std::string> refusals;

@@ -28,7 +28,6 @@
 // past the address space it runs in under a limit (tests/tools/
 // input_bounds_test.cpp), for every format.
 
-#include <expat.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +50,7 @@
 #include "tools/format_parts.h"
 #include "tools/i18n.h"
 #include "tools/text.h"
+#include "tools/xml_reader.h"
 
 namespace quorle::tools::formats {
 namespace {
@@ -132,116 +132,6 @@ class Archive {
 
  private:
   std::unique_ptr<zip_t, ZipCloser> archive_;
-};
-
-// One part's XML, read node by node: expat's events, parsed a piece at a
-// time and handed out one by one, so that what is held at once is one
-// piece's events. An element always ends with an end node, empty or not.
-class XmlNodes {
- public:
-  explicit XmlNodes(const std::string& xml) : xml_(xml), parser_(XML_ParserCreate(nullptr)) {
-    if (!parser_) {
-      failed_ = true;
-      return;
-    }
-    XML_Parser p = parser_.get();
-    XML_SetUserData(p, this);
-    XML_SetElementHandler(p, onStart, onEnd);
-    XML_SetCharacterDataHandler(p, onText);
-    // No document type: no entity is declared, none expanded, and nothing
-    // outside the part (expat never loads an external entity itself).
-    XML_SetStartDoctypeDeclHandler(p, onDoctype);
-    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-  }
-  // The next node; false at the end, or when the XML is not well-formed or
-  // has a document type (failed() tells which).
-  bool next() {
-    if (started_ && !nodes_.empty()) nodes_.pop_front();
-    started_ = true;
-    while (nodes_.empty()) {
-      if (failed_ || done_) return false;
-      feed();
-    }
-    return true;
-  }
-  bool failed() const { return failed_; }
-  bool isStart(std::string_view name) const {
-    return current().kind == Node::Kind::Start && current().name == name;
-  }
-  bool isEnd(std::string_view name) const {
-    return current().kind == Node::Kind::End && current().name == name;
-  }
-  bool isText() const { return current().kind == Node::Kind::Text; }
-  // A text node's characters.
-  std::string_view value() const { return current().text; }
-  // The start's attribute of that local name (whatever its prefix), or
-  // nothing.
-  std::optional<std::string> attribute(std::string_view name) const {
-    for (const auto& [key, value] : current().attributes)
-      if (key == name) return value;
-    return std::nullopt;
-  }
-
- private:
-  struct Node {
-    enum class Kind { Start, End, Text } kind;
-    std::string name;  // local: without its prefix
-    std::string text;
-    std::vector<std::pair<std::string, std::string>> attributes;
-  };
-  struct ParserFree {
-    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
-  };
-  static constexpr std::size_t kPiece = 65536;
-
-  const Node& current() const { return nodes_.front(); }
-
-  static std::string localName(const XML_Char* name) {
-    const std::string_view n(name);
-    const std::size_t colon = n.rfind(':');
-    return std::string(colon == std::string_view::npos ? n : n.substr(colon + 1));
-  }
-  static void onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
-    auto& self = *static_cast<XmlNodes*>(data);
-    Node node{Node::Kind::Start, localName(name), {}, {}};
-    for (const XML_Char** a = attributes; a && a[0]; a += 2)
-      node.attributes.emplace_back(localName(a[0]), a[1]);
-    self.nodes_.push_back(std::move(node));
-  }
-  static void onEnd(void* data, const XML_Char* name) {
-    auto& self = *static_cast<XmlNodes*>(data);
-    self.nodes_.push_back(Node{Node::Kind::End, localName(name), {}, {}});
-  }
-  static void onText(void* data, const XML_Char* text, int length) {
-    auto& self = *static_cast<XmlNodes*>(data);
-    if (!self.nodes_.empty() && self.nodes_.back().kind == Node::Kind::Text) {
-      self.nodes_.back().text.append(text, static_cast<std::size_t>(length));
-      return;
-    }
-    self.nodes_.push_back(Node{Node::Kind::Text, {}, std::string(text, static_cast<std::size_t>(length)), {}});
-  }
-  static void onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    auto& self = *static_cast<XmlNodes*>(data);
-    self.failed_ = true;
-    XML_StopParser(self.parser_.get(), XML_FALSE);
-  }
-  void feed() {
-    const std::size_t n = std::min(kPiece, xml_.size() - at_);
-    const bool last = at_ + n == xml_.size();
-    if (XML_Parse(parser_.get(), xml_.data() + at_, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
-        XML_STATUS_OK)
-      failed_ = true;
-    at_ += n;
-    done_ = last;
-  }
-
-  std::string_view xml_;
-  std::size_t at_ = 0;
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
-  std::deque<Node> nodes_;
-  bool started_ = false;
-  bool done_ = false;
-  bool failed_ = false;
 };
 
 Refusal malformed(const std::string& part) {

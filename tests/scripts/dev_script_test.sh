@@ -51,7 +51,7 @@ chmod +x "$build/app/quorle"
 run_packages=(g++ cmake ninja-build pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev
               libcsv-dev gettext libxlsxwriter-dev libzip-dev libexpat1-dev)
 test_packages=("${run_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev locales ncurses-term
-               tmux groff-base dpkg-dev file clang libclang-rt-dev python3-openpyxl python3-jsonschema zsh
+               tmux groff-base dpkg-dev file clang libclang-rt-dev python3-openpyxl libxml2-utils python3-jsonschema zsh
                fish qt6-base-dev fonts-ipafont-gothic xvfb xdotool xclip)
 
 # run_script UID INSTALLED ARGS...: the status; the calls in $work/log, the

@@ -108,7 +108,7 @@ TEST_F(Program, SaysWhichArgumentItDoesNotTake) {
       {{"export", "quiz", "--format"}, "quorle: export: an option without its value"},
       {{"import", "quiz"}, "quorle: import: "},
       {{"import", "quiz", "-", "--replace", "--append"}, "exclude each other"},
-      {{"export", "quiz", "-f", "txt"}, "no format txt (csv, tsv, json, aiken, gift, xlsx)\n"},
+      {{"export", "quiz", "-f", "txt"}, "no format txt (csv, tsv, json, aiken, gift, xlsx, moodle)\n"},
       {{"export", "quiz", "-o", "q.xlsx", "-e", "utf-8"}, "xlsx has no encoding to choose"},
       {{"export", "quiz", "-f", "xlsx", "--bom"}, "xlsx has no encoding to choose"},
       {{"import", "quiz", "q.xlsx", "-e", "cp932"}, "xlsx has no encoding to choose"},

@@ -30,10 +30,10 @@ expect "--help --version --window check export import list" -- quorle ""
 expect "--help --version --window" -- quorle --
 expect "--window" -- quorle --w
 expect "" -- quorle --window ""
-expect "aiken csv gift json tsv xlsx" -- quorle export quiz --format ""
+expect "aiken csv gift json moodle tsv xlsx" -- quorle export quiz --format ""
 expect "cp932 utf-8" -- quorle import quiz in.csv -e ""
-expect "--bom --encoding --format --help --keep-marks --output" -- quorle export quiz --
-expect "--append --dry-run --encoding --format --help --replace --separator" -- quorle import --
+expect "--bom --encoding --format --help --keep-marks --output --strict" -- quorle export quiz --
+expect "--append --dry-run --encoding --format --help --replace --separator --skip-others" -- quorle import --
 expect "';' ," -- quorle import quiz in.csv --separator ""
 expect "" -- quorle import quiz --separator ";" in.csv ""
 expect "other quiz sets" -- quorle check ""

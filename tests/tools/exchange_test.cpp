@@ -378,6 +378,7 @@ TEST(Export, RefusesWhatNoFormatOrNoImportCouldHold) {
     SCOPED_TRACE(c.name);
     ExportSettings settings;
     settings.format = c.format;
+    settings.strict = true;  // an edge blank refused, as everything here is anyway
     const ExportResult got = exportQuestions(one(c.texts), settings);
     EXPECT_TRUE(got.document.empty());
     ASSERT_EQ(got.problems.size(), 1u);

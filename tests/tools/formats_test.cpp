@@ -229,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"GiftNotClosed", Format::Gift, "q {=a ~b", 1, 0, "not closed"},
         ProblemCase{"GiftNoAnswers", Format::Gift, "\n\njust text", 3, 0, "without \"{\""},
         ProblemCase{"GiftTextAfterAnswers", Format::Gift, "q {=a ~b ~c ~d ~e} more", 1, 0,
-                    "after the closing"},
-        ProblemCase{"GiftTextFormat", Format::Gift, "[html]q {=a ~b ~c ~d ~e}", 1, 0, "[html]"}),
+                    "after the closing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Formats, AReaderGoesOnAfterAProblemToTheNextQuestion) {
@@ -321,9 +320,9 @@ TEST(Formats, NamesAndExtensions) {
 }
 
 TEST(Formats, TheListsOfFormatsAreTheTable) {
-  EXPECT_EQ(formatNameList(), "csv, tsv, json, aiken, gift, xlsx");
-  EXPECT_EQ(formatNameChoice(), "csv, tsv, json, aiken, gift or xlsx");
-  EXPECT_EQ(formatTitleChoice(), "CSV, TSV, JSON, Aiken, GIFT or xlsx");
+  EXPECT_EQ(formatNameList(), "csv, tsv, json, aiken, gift, xlsx, moodle");
+  EXPECT_EQ(formatNameChoice(), "csv, tsv, json, aiken, gift, xlsx or moodle");
+  EXPECT_EQ(formatTitleChoice(), "CSV, TSV, JSON, Aiken, GIFT, xlsx or Moodle XML");
 }
 
 // Places are where the walk from the line's start finds them (a character
