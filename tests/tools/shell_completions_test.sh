@@ -50,7 +50,7 @@ if command -v zsh >/dev/null; then
       words=(quorle $1); CURRENT=$((${#words} + 1)); [[ -z $1 ]] && CURRENT=2
       source $0' "$zsh_file" "$1"
   }
-  zsh_expect() {  # zsh_expect TOOL "the spec"
+  zsh_expect() {  # zsh_expect TOOL "an option line"
     zsh_specs "$1" | grep -qxF -- "$2" || fail "zsh, $1: no '$2' in: $(zsh_specs "$1" | tr '\n' ' ')"
   }
   zsh_expect "" "check[report every problem of the sets]"
