@@ -5,6 +5,7 @@
 
 #include "platform/terminal_text.h"
 #include "runtime/encoding.h"
+#include "runtime/xml_text.h"
 
 namespace quorle::platform {
 namespace {
@@ -19,19 +20,6 @@ std::string hex(Rgb c) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", c.r, c.g, c.b);
   return buffer;
-}
-
-void appendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out.push_back(c);
-    }
-  }
 }
 
 // One character of a picture row.
@@ -184,7 +172,7 @@ std::string svgPicture(const std::vector<std::vector<Cell>>& rows, Rgb backgroun
         ++j;
       }
       for (std::size_t k = i; k <= lastShown; ++k) {
-        appendEscaped(text, shown[k].text.empty() ? " " : shown[k].text);
+        appendXmlEscaped(text, shown[k].text.empty() ? " " : shown[k].text);
         cells += shown[k].cells;
       }
       out += "<text x=\"" + std::to_string(shown[i].column * kCellWidth) + "\" y=\"" +

@@ -45,6 +45,7 @@
 #include <charconv>
 #include <string>
 
+#include "runtime/xml_text.h"
 #include "tools/format_parts.h"
 #include "tools/i18n.h"
 #include "tools/text.h"
@@ -52,19 +53,6 @@
 
 namespace quorle::tools::formats {
 namespace {
-
-void appendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-}
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -272,7 +260,7 @@ std::string writeMoodle(const std::vector<ExportQuestion>& questions) {
     out += "  <question type=\"multichoice\">\n    <name><text>";
     out += std::to_string(q.number);
     out += "</text></name>\n    <questiontext format=\"plain_text\"><text>";
-    appendEscaped(out, q.texts[0]);
+    appendXmlEscaped(out, q.texts[0]);
     out += "</text></questiontext>\n"
            "    <defaultgrade>1</defaultgrade>\n"
            "    <single>true</single>\n"
@@ -281,7 +269,7 @@ std::string writeMoodle(const std::vector<ExportQuestion>& questions) {
     for (std::size_t c = 0; c < 5; ++c) {
       out += c == right ? "    <answer fraction=\"100\" format=\"plain_text\"><text>"
                         : "    <answer fraction=\"0\" format=\"plain_text\"><text>";
-      appendEscaped(out, q.texts[1 + c]);
+      appendXmlEscaped(out, q.texts[1 + c]);
       out += "</text></answer>\n";
     }
     out += "  </question>\n";
