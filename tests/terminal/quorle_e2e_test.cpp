@@ -107,6 +107,18 @@ class EditorInTmux : public testing::Test {
     writeFile(base + std::string(kCountFile.extension),
               " " + std::to_string(questions.size()) + "\r\n\x1A");
   }
+  // The bytes of the set's eight files, in the family's order.
+  std::vector<std::string> setBytes(const std::string& base) {
+    std::vector<std::string> bytes;
+    for (const FamilyFile& f : kFamily) bytes.push_back(file(base + std::string(f.extension)));
+    return bytes;
+  }
+  // At the count screen of a set whose question 1 is written: question 1
+  // chosen, and its yes/no question waiting.
+  void chooseQuestionOne() {
+    answer(kNumberRow, "何問目をエデットしますか? ", "1");
+    ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  }
 
   std::optional<TempDir> folder_;
   std::string dir_;
@@ -226,8 +238,7 @@ TEST_F(EditorInTmux, CtrlCAtTheNamePromptIsABreak) {
 TEST_F(EditorInTmux, CtrlCAtAYesNoQuestionIsABreak) {
   writeSet("quiz", {{"問", "1", "2", "3", "4", "5", "1"}});
   startWithName("quiz");
-  answer(kNumberRow, "何問目をエデットしますか? ", "1");
-  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  chooseQuestionOne();
   session->key("C-c");
   ASSERT_TRUE(session->waitForText("中断しました QUORLE[7")) << screenText();
   ASSERT_TRUE(session->waitForText(kPressAnyKey));
@@ -241,11 +252,9 @@ TEST_F(EditorInTmux, CtrlCAtAYesNoQuestionIsABreak) {
 // waits for the next line, the number prompt.
 TEST_F(EditorInTmux, EscapeThenAKeyAtAYesNoQuestionAreTwoKeys) {
   writeSet("quiz", {{"問", "①1", "②2", "③3", "④4", "⑤5", "1"}});
-  std::vector<std::string> before;
-  for (const FamilyFile& f : kFamily) before.push_back(file("quiz" + std::string(f.extension)));
+  const std::vector<std::string> before = setBytes("quiz");
   startWithName("quiz");
-  answer(kNumberRow, "何問目をエデットしますか? ", "1");
-  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  chooseQuestionOne();
   session->bytes("\x1By");
   ASSERT_TRUE(waitForRow(kNumberRow, "何問目をエデットしますか? y")) << screenText();
   EXPECT_EQ(session->row(kPlaces.count.row), "現在問題は 1問目まで作られています｡");
@@ -269,8 +278,7 @@ TEST_F(EditorInTmux, CtrlZAtAYesNoQuestionSuspendsAndFgBringsItBack) {
   session->type(shellQuoted(QUORLE_PROGRAM));
   session->key("Enter");
   answer(kNameRow, "ファイル名=? ", "quiz");
-  answer(kNumberRow, "何問目をエデットしますか? ", "1");
-  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  chooseQuestionOne();
   session->key("C-z");
   ASSERT_TRUE(session->waitForText("Stopped")) << screenText();
   EXPECT_EQ(screenText().find("この問題をエデットしますか"), std::string::npos)
@@ -433,11 +441,9 @@ class Hangup : public EditorInTmux, public testing::WithParamInterface<int> {};
 
 TEST_P(Hangup, DuringAWaitEndsTheProgramWithTheFilesIntact) {
   writeSet("quiz", {{"問", "①1", "②2", "③3", "④4", "⑤5", "1"}});
-  std::vector<std::string> before;
-  for (const FamilyFile& f : kFamily) before.push_back(file("quiz" + std::string(f.extension)));
+  const std::vector<std::string> before = setBytes("quiz");
   startWithName("quiz");
-  answer(kNumberRow, "何問目をエデットしますか? ", "1");
-  ASSERT_TRUE(waitForRow(9, "この問題をエデットしますか(Y/N)")) << screenText();
+  chooseQuestionOne();
   pid_t pid = session->pid();
   ASSERT_GT(pid, 1);
   ASSERT_EQ(::kill(pid, GetParam()), 0);
@@ -455,8 +461,7 @@ TEST_P(Hangup, DuringAWaitEndsTheProgramWithTheFilesIntact) {
 // the editor's save would have written it.
 TEST_P(Hangup, WhileTypingKeepsTheTextsForImport) {
   writeSet("quiz", {{"問", "①1", "②2", "③3", "④4", "⑤5", "1"}});
-  std::vector<std::string> before;
-  for (const FamilyFile& f : kFamily) before.push_back(file("quiz" + std::string(f.extension)));
+  const std::vector<std::string> before = setBytes("quiz");
   start({}, "XDG_STATE_HOME=" + shellQuoted(dir_ + "/state"));
   ASSERT_TRUE(waitForRow(10, "ファイル名=? ")) << screenText();
   session->type("quiz");
